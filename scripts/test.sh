@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs what is missing, builds everything and runs every test: the
+# normal build (unit, GL, end-to-end) and a sanitizer build of the unit
+# and GL tests. Everything runs under a virtual X server; sound goes to
+# OpenAL's null output unless a test records it.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+JOBS=${JOBS:-$(nproc)}
+"$ROOT/scripts/setup.sh"
+
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$ROOT/build" -j "$JOBS"
+
+cmake -S "$ROOT" -B "$ROOT/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DWF_SANITIZE=ON -DWF_GAME=OFF -DWF_BENCH=OFF
+cmake --build "$ROOT/build-sanitize" -j "$JOBS"
+
+run_ctest() {
+    xvfb-run -a -s "-screen 0 1366x768x24" \
+        ctest --test-dir "$1" --output-on-failure -j "$JOBS"
+}
+run_ctest "$ROOT/build"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-sanitize"
+echo "All tests passed."

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "game/Types.hpp"
+#include "game/World.hpp"
+
+namespace wf
+{
+struct GameState;
+struct GameResources;
+
+// bubbleRectWidth is the width of the Normal bubble's atlas rectangle.
+[[nodiscard]] Bubble makeRandomBubble(float bubbleRectWidth);
+void                 respawnBubble(Bubble& bubble, float bubbleRectWidth);
+void                 topUpBubbles(GameState& state, float bubbleRectWidth);
+
+struct CellRange
+{
+    u64  firstColumn, lastColumn, firstRow, lastRow;
+    bool empty;
+};
+[[nodiscard]] CellRange bubbleCellRange(const Bubble& bubble, u64 gridColumns, u64 gridRows);
+
+void refreshBubbleGrid(GameState& state);
+void updateBubble(Bubble& bubble, float deltaTimeMs);
+void separateBubbles(GameState& state);
+
+// The whole bubble step of a frame: top up, rebuild the grid, move each
+// bubble and run the pointer's pop checks on it, then separate.
+void updateBubbleWorld(GameState& state, const GameResources& resources);
+} // namespace wf

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "game/Types.hpp"
+#include "gfx/Sprite.hpp"
+#include "gfx/Text.hpp"
+
+#include <SFML/System/Vector2.hpp>
+
+#include <cstdint>
+
+namespace wf
+{
+enum class CatType : std::uint8_t
+{
+    Normal = 0,
+    Uni    = 1,
+    Devil  = 2,
+    Witch  = 3,
+    Astro  = 4
+};
+
+inline constexpr std::size_t catTypeCount = 5;
+
+struct Cat
+{
+    CatType      type;
+    sf::Vector2f position;
+    sf::Vector2f rangeOffset;
+    float        wobbleRadians;
+    Sprite       bodySprite;
+    Sprite       pawSprite;
+    float        cooldownTimer;
+    Text         nameText;
+    Text         statusText;
+    float        statusPulseScale;
+    float        statusPulseRotation;
+    float        dragTimer;
+    i32          hits;
+};
+} // namespace wf

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "game/Cat.hpp"
+#include "game/Types.hpp"
+
+#include <SFML/Graphics/Rect.hpp>
+#include <SFML/System/Vector2.hpp>
+
+#include <string>
+#include <vector>
+
+namespace wf
+{
+struct GameState;
+struct GameResources;
+struct RealtimeInput;
+class Font;
+
+// The 90 names in their fixed order, and a copy shuffled once with its own
+// mt19937 seeded from the random device.
+[[nodiscard]] const std::vector<std::string>& catNameList();
+[[nodiscard]] std::vector<std::string>        makeShuffledCatNames();
+
+[[nodiscard]] const std::string& getNextCatName(GameState& state);
+
+[[nodiscard]] Cat makeCat(GameState& state, CatType type, sf::Vector2f rangeOffset, const sf::FloatRect& bodyRect,
+                          const sf::FloatRect& pawRect, const Font& font);
+
+// Drops every carried cat, appends a new one at the mouse that hangs on the
+// pointer, and sets the drag latch.
+void buyCat(GameState& state, CatType type, const GameResources& resources);
+
+// Left-press hook of the drag latch (called from the input handlers).
+void catLeftPressHook(GameState& state);
+
+// Per frame, in this order: dragging, then the cats' update and actions.
+void updateCatDragging(GameState& state, const RealtimeInput& input);
+void updateCats(GameState& state, const GameResources& resources);
+} // namespace wf

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "game/Types.hpp"
+
+#include <SFML/System/Vector2.hpp>
+
+#include <cstdint>
+
+namespace wf
+{
+enum class BubbleType : std::uint8_t
+{
+    Normal = 0,
+    Star   = 1,
+    Bomb   = 2
+};
+
+struct Bubble
+{
+    sf::Vector2f position;
+    sf::Vector2f velocity;
+    float        scale;
+    float        radius;
+    float        rotation;
+    BubbleType   type;
+};
+
+enum class ParticleType : std::uint8_t
+{
+    Normal = 0,
+    Star   = 1,
+    Fire   = 2,
+    Hex    = 3
+};
+
+struct ParticleData
+{
+    sf::Vector2f position;
+    sf::Vector2f velocity;
+    float        scale;
+    float        gravity;
+    float        opacity;
+    float        opacityDecay;
+    float        rotation;
+    float        torque;
+};
+
+struct Particle
+{
+    ParticleData data;
+    ParticleType type;
+};
+
+struct TextParticle
+{
+    char         text[16]; // NUL-terminated, at most 15 visible characters
+    ParticleData data;
+};
+} // namespace wf

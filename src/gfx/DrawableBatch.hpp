@@ -1,0 +1,68 @@
+#pragma once
+
+#include "gfx/Transform.hpp"
+#include "gfx/TrivialVector.hpp"
+
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/Vertex.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sf
+{
+class RenderTarget;
+}
+
+namespace wf
+{
+struct Sprite;
+class Shape;
+class Text;
+
+struct CPUStorage
+{
+    TrivialVector<sf::Vertex>    vertices;
+    TrivialVector<std::uint32_t> indices;
+};
+
+// Batch logic written once over a storage type. Every add applies the
+// entry's transform on the CPU, so drawables need not outlive the call.
+template <typename TStorage>
+class DrawableBatchImpl
+{
+public:
+    void add(const Sprite& sprite);
+    void add(const Shape& shape);
+    void add(const Text& text);
+    void addTriangles(const Transform& transform, const sf::Vertex* vertices, std::size_t count);
+    void clear();
+
+    [[nodiscard]] const TStorage& getStorage() const { return m_storage; }
+
+protected:
+    TStorage m_storage;
+};
+
+class CPUDrawableBatch : public DrawableBatchImpl<CPUStorage>
+{
+public:
+    // The batch's own transform, applied at draw time after the entries'.
+    sf::Vector2f position{0.f, 0.f};
+    sf::Vector2f scale{1.f, 1.f};
+    sf::Vector2f origin{0.f, 0.f};
+    float        rotation{0.f};
+
+    [[nodiscard]] Transform getTransform() const { return makeTransform(position, scale, origin, rotation); }
+};
+
+extern template class DrawableBatchImpl<CPUStorage>;
+
+// Draws the whole batch in one indexed triangle draw. states.texture must be
+// the texture the entries' coordinates refer to (the atlas).
+void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderStates states);
+
+// Indexed triangles with 32-bit indices inside SFML's GL state handling.
+void drawIndexedTriangles(sf::RenderTarget& target, const sf::Vertex* vertices, std::size_t vertexCount,
+                          const std::uint32_t* indices, std::size_t indexCount, const sf::RenderStates& states);
+} // namespace wf

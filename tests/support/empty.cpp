@@ -1,0 +1,1 @@
+// keeps wf_test_support non-empty before any shared helper exists
