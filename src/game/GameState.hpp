@@ -47,6 +47,12 @@ struct GameState
     std::vector<u64> gridCellCursor;
     std::vector<u64> gridCellBubbles;
 
+    // One stamp per bubble so that a bomb blast pays each bubble at most
+    // once, even when the bubble is listed in several of the visited cells.
+    // Grown with `bubbles`; a blast only compares and writes stamps.
+    std::vector<u32> blastStamps;
+    u32              lastBlastStamp{0};
+
     // HUD pulses
     float moneyPulseScale{0.f};
     float moneyPulseRotation{0.f};
