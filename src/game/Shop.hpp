@@ -2,6 +2,8 @@
 
 #include "game/Types.hpp"
 
+#include <limits>
+
 struct ImFont;
 
 namespace sf
@@ -16,6 +18,10 @@ struct GameResources;
 class ImGuiContext;
 class SoundPlayer;
 
+// A price too large for 64 bits is shown and compared as this value; no
+// balance can ever reach it through the shop, so such a row stays disabled.
+inline constexpr u64 unpayablePrice = std::numeric_limits<u64>::max();
+
 // basePrice * growth^exponent in single precision, truncated; a price that
 // does not fit in 64 bits is the largest 64-bit value (never payable).
 [[nodiscard]] u64 shopPrice(float basePrice, float growth, float exponent);
@@ -29,6 +35,11 @@ bool shopRow(GameState& state, SoundPlayer& sounds, const char* label, const cha
 void shopStep(GameState& state, const GameResources& resources, ImGuiContext& gui, sf::RenderWindow& window,
               ImFont* guiFont);
 
-// The rows only (inside an ImGui frame and window); used by shopStep and tests.
+// The "Menu" window pinned at the top-right corner, with its rows, inside an
+// ImGui frame that the caller has begun (shopStep after the GUI update, or a
+// test's headless frame). guiFont may be null.
+void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFont);
+
+// The rows only (inside an ImGui frame and window); used by shopWindow and tests.
 void shopRows(GameState& state, const GameResources& resources);
 } // namespace wf

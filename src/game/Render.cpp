@@ -1,0 +1,371 @@
+#include "game/Render.hpp"
+
+#include "game/Cat.hpp"
+#include "game/GameState.hpp"
+#include "game/Input.hpp"
+#include "game/Resources.hpp"
+#include "game/World.hpp"
+#include "gfx/DrawableBatch.hpp"
+#include "gfx/Font.hpp"
+#include "gfx/Sprite.hpp"
+#include "gfx/TextureAtlas.hpp"
+#include "platform/ImGuiBinding.hpp"
+
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace wf
+{
+namespace
+{
+const sf::Color clearColor{157, 171, 191, 255};
+const sf::Color textOutlineColor{50, 84, 135, 255};
+
+// Red, green and blue of the range ring by CatType; the alpha is computed.
+const std::array<sf::Color, catTypeCount> ringColorByType{{
+    {0, 0, 255},   // Normal
+    {64, 0, 128},  // Uni
+    {255, 0, 0},   // Devil
+    {0, 255, 0},   // Witch
+    {255, 0, 0},   // Astro
+}};
+
+// An opacity-like float to an alpha byte, truncated. Out-of-range values are
+// pinned instead of wrapping around the byte (and NaN reads as invisible).
+[[nodiscard]] sf::Uint8 toAlpha(float value)
+{
+    if (!(value > 0.f))
+        return 0;
+    if (value >= 255.f)
+        return 255;
+    return static_cast<sf::Uint8>(value);
+}
+
+[[nodiscard]] const sf::FloatRect& bubbleRect(const AtlasRects& rects, BubbleType type)
+{
+    switch (type)
+    {
+        case BubbleType::Star: return rects.starBubble;
+        case BubbleType::Bomb: return rects.bomb;
+        case BubbleType::Normal: break;
+    }
+    return rects.bubble;
+}
+
+[[nodiscard]] const sf::FloatRect& particleRect(const AtlasRects& rects, ParticleType type)
+{
+    switch (type)
+    {
+        case ParticleType::Star: return rects.starParticle;
+        case ParticleType::Fire: return rects.fireParticle;
+        case ParticleType::Hex: return rects.hexParticle;
+        case ParticleType::Normal: break;
+    }
+    return rects.particle;
+}
+
+// The ring as it starts every frame: nothing but an outline that samples
+// the atlas's white dot, so it shows its outline colour and no image.
+void resetRangeRing(CircleShape& ring, const sf::FloatRect& whiteDotRect)
+{
+    ring.setPosition({0.f, 0.f});
+    ring.setScale({1.f, 1.f});
+    ring.setOrigin({0.f, 0.f});
+    ring.setRotation(0.f);
+    ring.setFillColor(sf::Color(0, 0, 0, 0));
+    ring.setTextureRect({0.f, 0.f, 0.f, 0.f});
+    ring.setOutlineTextureRect(whiteDotRect);
+    ring.setOutlineColor(sf::Color(255, 255, 255, 255));
+    ring.setOutlineThickness(1.f);
+    ring.setPointCount(32);
+    ring.setRadius(0.f);
+}
+
+void resetRewardText(Text& text)
+{
+    text.setString({});
+    text.setCharacterSize(16);
+    text.setLetterSpacing(1.f);
+    text.setLineSpacing(1.f);
+    text.setStyle(Text::Regular);
+    text.setFillColor(sf::Color(255, 255, 255, 255));
+    text.setOutlineColor(textOutlineColor);
+    text.setOutlineThickness(1.f);
+    text.setPosition({0.f, 0.f});
+    text.setScale({1.f, 1.f});
+    text.setOrigin({0.f, 0.f});
+    text.setRotation(0.f);
+}
+
+void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, CircleShape& ring)
+{
+    batch.add(cat.bodySprite);
+    batch.add(cat.pawSprite);
+
+    const std::size_t type   = static_cast<std::size_t>(cat.type);
+    const float       radius = state.catRangeByType[type];
+    ring.setRadius(radius);
+    ring.setOrigin({radius, radius});
+    ring.setPosition(cat.position + cat.rangeOffset);
+    ring.setOutlineColor(rangeRingColor(cat, state.catCooldownByType[type]));
+    batch.add(ring);
+
+    batch.add(cat.nameText);
+    batch.add(cat.statusText);
+}
+
+void addBubble(CPUDrawableBatch& batch, Sprite& sprite, const Bubble& bubble, const AtlasRects& rects)
+{
+    const sf::FloatRect& rect = bubbleRect(rects, bubble.type);
+    sprite.position           = bubble.position;
+    sprite.scale              = {bubble.scale, bubble.scale};
+    sprite.textureRect        = rect;
+    sprite.origin             = {rect.width / 2.f, rect.height / 2.f};
+    sprite.rotation           = bubble.rotation;
+    sprite.color              = sf::Color(255, 255, 255, 255);
+    batch.add(sprite);
+}
+
+void addParticle(CPUDrawableBatch& batch, Sprite& sprite, const Particle& particle, const AtlasRects& rects)
+{
+    // Particles turn about the top-left corner of their image: origin (0, 0).
+    sprite.position    = particle.data.position;
+    sprite.scale       = {particle.data.scale, particle.data.scale};
+    sprite.rotation    = particle.data.rotation;
+    sprite.textureRect = particleRect(rects, particle.type);
+    sprite.color       = sf::Color(255, 255, 255, toAlpha(particle.data.opacity * 255.f));
+    batch.add(sprite);
+}
+
+void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& particle)
+{
+    text.setString(std::string_view(particle.text, strnlen(particle.text, sizeof(particle.text))));
+    text.setPosition(particle.data.position);
+    text.setRotation(particle.data.rotation);
+    text.setScale({particle.data.scale, particle.data.scale});
+    const sf::FloatRect bounds = text.getLocalBounds();
+    text.setOrigin({bounds.width / 2.f, bounds.height / 2.f});
+
+    const sf::Uint8 alpha = toAlpha(particle.data.opacity * 255.f);
+    text.setFillColor(sf::Color(255, 255, 255, alpha));
+    text.setOutlineColor(sf::Color(textOutlineColor.r, textOutlineColor.g, textOutlineColor.b, alpha));
+    batch.add(text);
+}
+
+[[nodiscard]] sf::RenderStates atlasStates(const TextureAtlas& atlas)
+{
+    sf::RenderStates states; // alpha blending, identity, no shader
+    states.texture = &atlas.getTexture();
+    return states;
+}
+
+void drawBackground(sf::RenderTarget& target, const sf::Texture& backgroundTexture)
+{
+    // At the world origin, at the texture's own size, neither scaled nor repeated.
+    const sf::Sprite background(backgroundTexture);
+    target.draw(background);
+}
+} // namespace
+
+WorldBatchScratch::WorldBatchScratch(const Font& font) : rangeRing(0.f, 32), rewardText(font, {}, 16)
+{
+    resetRewardText(rewardText);
+}
+
+RenderResources::RenderResources(const TextureAtlas& atlasIn, const AtlasRects& rectsIn, const Font& fontIn,
+                                 const sf::Texture& backgroundTextureIn, const sf::Texture& logoTextureIn,
+                                 Text& moneyTextIn, Text& comboTextIn, CPUDrawableBatch& batchIn) :
+atlas(atlasIn),
+rects(rectsIn),
+font(fontIn),
+backgroundTexture(backgroundTextureIn),
+logoTexture(logoTextureIn),
+moneyText(moneyTextIn),
+comboText(comboTextIn),
+batch(batchIn),
+scratch(fontIn)
+{
+}
+
+sf::View makeMinimapView()
+{
+    return sf::View(sf::Vector2f(13320.f, 7340.f), sf::Vector2f(27320.f, 15360.f));
+}
+
+sf::Color rangeRingColor(const Cat& cat, float cooldown)
+{
+    sf::Color color = ringColorByType[static_cast<std::size_t>(cat.type)];
+    // A carried cat (negative timer) shows no ring at all.
+    color.a = cat.cooldownTimer < 0.f ? 0 : toAlpha(cat.cooldownTimer / cooldown * 128.f);
+    return color;
+}
+
+void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
+                    WorldBatchScratch& scratch)
+{
+    batch.clear(); // keeps its storage
+    resetRangeRing(scratch.rangeRing, rects.whiteDot);
+    resetRewardText(scratch.rewardText);
+
+    for (const Cat& cat : state.cats)
+        addCat(batch, cat, state, scratch.rangeRing);
+
+    Sprite sprite;
+    for (const Bubble& bubble : state.bubbles)
+        addBubble(batch, sprite, bubble, rects);
+
+    sprite = Sprite{};
+    for (const Particle& particle : state.particles)
+        addParticle(batch, sprite, particle, rects);
+
+    for (const TextParticle& particle : state.textParticles)
+        addRewardText(batch, scratch.rewardText, particle);
+}
+
+void decayPulse(float& pulseScale, float& pulseRotation, float deltaTimeMs)
+{
+    if (pulseScale > 0.f)
+        pulseScale -= 0.015f * deltaTimeMs;
+
+    if (pulseRotation != 0.f)
+    {
+        const float step = 0.005f * deltaTimeMs;
+        if (pulseRotation > 0.f)
+            pulseRotation = pulseRotation - step < 0.f ? 0.f : pulseRotation - step;
+        else
+            pulseRotation = pulseRotation + step > 0.f ? 0.f : pulseRotation + step;
+    }
+}
+
+void updateMoneyText(Text& moneyText, GameState& state)
+{
+    char buffer[24]; // "$" and up to 20 digits
+    std::snprintf(buffer, sizeof(buffer), "$%zu", static_cast<std::size_t>(state.money));
+    moneyText.setString(buffer);
+
+    moneyText.setScale({1.f, 1.f});
+    const sf::FloatRect local = moneyText.getLocalBounds();
+    moneyText.setOrigin({local.width / 2.f, local.height / 2.f});
+
+    // Pin the top-left corner, whatever the width of the new amount. The
+    // bounds still carry last frame's tilt, as the pulse is applied after.
+    const sf::FloatRect global = moneyText.getGlobalBounds();
+    moneyText.move({15.f - global.left, 70.f - global.top});
+
+    decayPulse(state.moneyPulseScale, state.moneyPulseRotation, state.deltaTimeMs);
+    const float scale = 1.f + 0.2f * state.moneyPulseScale;
+    moneyText.setScale({scale, scale});
+    moneyText.setRotation(state.moneyPulseRotation);
+}
+
+void updateComboText(Text& comboText, GameState& state)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "x%lld", static_cast<long long>(state.comboCount) + 1);
+    comboText.setString(buffer);
+
+    decayPulse(state.comboPulseScale, state.comboPulseRotation, state.deltaTimeMs);
+    const float scale = 1.f + 0.2f * state.comboPulseScale;
+    comboText.setScale({scale, scale});
+    comboText.setRotation(state.comboPulseRotation);
+}
+
+void updateHudShapes(HudShapes& hud, const Text& comboText, const GameState& state)
+{
+    const sf::FloatRect comboBounds = comboText.getGlobalBounds();
+    hud.comboBar.setPosition(comboBounds.left + comboBounds.width, 110.f);
+    hud.comboBar.setSize({state.comboTimer * 100.f / 700.f, 20.f}); // 100 px per 700 ms left
+    hud.comboBar.setFillColor(sf::Color(255, 255, 255, 75));
+    hud.comboBar.setOutlineThickness(0.f);
+
+    hud.minimapFrame.setPosition(15.f, 15.f);
+    hud.minimapFrame.setSize({689.f, 44.4f});
+    hud.minimapFrame.setFillColor(sf::Color(102, 131, 173, 255));
+    hud.minimapFrame.setOutlineColor(sf::Color(255, 255, 255, 255));
+    hud.minimapFrame.setOutlineThickness(2.f);
+
+    // Centre x - 683 is the visible world's left edge, 0 to 12294.
+    hud.minimapCameraBox.setPosition(15.f + (state.worldView.getCenter().x - 683.f) / 20.f, 15.f);
+    hud.minimapCameraBox.setSize({74.3f, 44.4f});
+    hud.minimapCameraBox.setFillColor(sf::Color(0, 0, 0, 0));
+    hud.minimapCameraBox.setOutlineColor(sf::Color(0, 0, 255, 255));
+    hud.minimapCameraBox.setOutlineThickness(2.f);
+}
+
+sf::Uint8 logoAlpha(float opacity)
+{
+    return toAlpha(opacity);
+}
+
+float& logoOpacity()
+{
+    static float opacity = 1000.f;
+    return opacity;
+}
+
+void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources& resources)
+{
+    target.clear(clearColor);
+
+    // World pass.
+    target.setView(state.worldView);
+    drawBackground(target, resources.backgroundTexture);
+    fillWorldBatch(resources.batch, state, resources.rects, resources.scratch);
+    const sf::RenderStates batchStates = atlasStates(resources.atlas);
+    draw(target, resources.batch, batchStates);
+
+    // HUD pass.
+    const sf::View hudView = makeHudView();
+    target.setView(hudView);
+
+    updateMoneyText(resources.moneyText, state);
+    resources.moneyText.draw(target);
+
+    if (state.comboUnlocked)
+    {
+        updateComboText(resources.comboText, state);
+        resources.comboText.draw(target);
+    }
+
+    updateHudShapes(resources.hud, resources.comboText, state);
+    target.draw(resources.hud.comboBar); // even with the combo locked: zero wide then
+    target.draw(resources.hud.minimapFrame);
+
+    // Minimap pass: the same batch again, through a view of the whole world.
+    target.setView(makeMinimapView());
+    drawBackground(target, resources.backgroundTexture);
+    draw(target, resources.batch, batchStates);
+
+    target.setView(hudView);
+    target.draw(resources.hud.minimapCameraBox);
+}
+
+void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float deltaTimeMs)
+{
+    float& opacity = logoOpacity();
+    opacity -= 0.5f * deltaTimeMs;
+
+    sf::Sprite      logo(logoTexture);
+    const sf::Vector2u size = logoTexture.getSize();
+    logo.setPosition(683.f, 384.f);
+    logo.setScale(0.7f, 0.7f);
+    logo.setOrigin(static_cast<float>(size.x) / 2.f, static_cast<float>(size.y) / 2.f);
+    logo.setColor(sf::Color(255, 255, 255, logoAlpha(opacity)));
+    target.draw(logo);
+}
+
+void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, ImGuiContext& gui)
+{
+    drawWorldAndHud(window, state, resources);
+    gui.render(window);
+    drawLogo(window, resources.logoTexture, state.deltaTimeMs);
+    window.display();
+}
+} // namespace wf
