@@ -58,6 +58,7 @@ public:
 private:
     struct Impl;
     explicit Font(std::unique_ptr<Impl> impl);
+    [[nodiscard]] static std::optional<Font> create(std::shared_ptr<void> handles, TextureAtlas* atlas, const std::string& source);
     std::unique_ptr<Impl> m_impl;
 };
 } // namespace wf

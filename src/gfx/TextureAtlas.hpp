@@ -18,8 +18,10 @@ class TextureAtlas
 public:
     explicit TextureAtlas(sf::Texture&& texture);
 
-    TextureAtlas(TextureAtlas&&) noexcept            = default;
-    TextureAtlas& operator=(TextureAtlas&&) noexcept = default;
+    // sf::Texture (SFML 2.5) has no move: moves swap the GL texture instead
+    // of letting a copy duplicate the whole atlas on the GPU.
+    TextureAtlas(TextureAtlas&&) noexcept;
+    TextureAtlas& operator=(TextureAtlas&&) noexcept;
     TextureAtlas(const TextureAtlas&)                = delete;
     TextureAtlas& operator=(const TextureAtlas&)     = delete;
 

@@ -1,0 +1,173 @@
+#include "gfx/DrawableBatch.hpp"
+
+#include "gfx/Shape.hpp"
+#include "gfx/Sprite.hpp"
+#include "gfx/Text.hpp"
+
+#include <SFML/Graphics/RenderTarget.hpp>
+
+#include <cmath>
+#include <cstdint>
+
+namespace wf
+{
+namespace
+{
+// Grows only when the array cannot take the append, and then by half again
+// plus the append so that a batch refilled every frame soon stops growing.
+template <typename T>
+void reserveFor(TrivialVector<T>& array, std::size_t appendedCount)
+{
+    const std::size_t needed = array.size() + appendedCount;
+    if (array.capacity() < needed)
+        array.reserveImpl(needed + needed / 2 + appendedCount);
+}
+
+void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Vertex* in, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        out[i]          = in[i];
+        out[i].position = transform.transformPoint(in[i].position);
+    }
+}
+
+void appendQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCount)
+{
+    for (std::size_t k = 0; k < quadCount; ++k)
+    {
+        const std::uint32_t b = base + static_cast<std::uint32_t>(4 * k);
+        out[0] = b;
+        out[1] = b + 1;
+        out[2] = b + 2;
+        out[3] = b + 1;
+        out[4] = b + 2;
+        out[5] = b + 3;
+        out += 6;
+    }
+}
+} // namespace
+
+template <typename TStorage>
+void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
+{
+    reserveFor(m_storage.indices, 6);
+    reserveFor(m_storage.vertices, 4);
+
+    const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
+    const Transform transform = makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotation);
+
+    const sf::FloatRect& rect = sprite.textureRect;
+    const float          w    = std::abs(rect.width);
+    const float          h    = std::abs(rect.height);
+
+    // Corners expanded by hand: x * a00 etc. once per axis instead of a full
+    // transform per corner.
+    const sf::Vector2f origin = {transform.a02, transform.a12};
+    const sf::Vector2f right  = {transform.a00 * w, transform.a10 * w};
+    const sf::Vector2f down   = {transform.a01 * h, transform.a11 * h};
+
+    sf::Vertex* v = m_storage.vertices.unsafeGrowBy(4);
+    v[0]          = sf::Vertex(origin, sprite.color, {rect.left, rect.top});
+    v[1]          = sf::Vertex(origin + down, sprite.color, {rect.left, rect.top + rect.height});
+    v[2]          = sf::Vertex(origin + right, sprite.color, {rect.left + rect.width, rect.top});
+    v[3]          = sf::Vertex(origin + right + down, sprite.color, {rect.left + rect.width, rect.top + rect.height});
+
+    appendQuadIndices(m_storage.indices.unsafeGrowBy(6), base, 1);
+}
+
+template <typename TStorage>
+void DrawableBatchImpl<TStorage>::add(const Shape& shape)
+{
+    const Transform transform = makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
+
+    const std::vector<sf::Vertex>& fill = shape.getFillVertices();
+    if (fill.size() >= 3)
+    {
+        const std::size_t n = fill.size();
+        reserveFor(m_storage.indices, 3 * (n - 2));
+        reserveFor(m_storage.vertices, n);
+
+        const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
+        std::uint32_t* out  = m_storage.indices.unsafeGrowBy(3 * (n - 2));
+        for (std::uint32_t i = 1; i <= n - 2; ++i)
+        {
+            *out++ = base;
+            *out++ = base + i;
+            *out++ = base + i + 1;
+        }
+        appendTransformed(m_storage.vertices.unsafeGrowBy(n), transform, fill.data(), n);
+    }
+
+    const std::vector<sf::Vertex>& outline = shape.getOutlineVertices();
+    if (outline.size() >= 3)
+    {
+        const std::size_t m = outline.size();
+        reserveFor(m_storage.indices, 3 * (m - 2));
+        reserveFor(m_storage.vertices, m);
+
+        const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
+        std::uint32_t* out  = m_storage.indices.unsafeGrowBy(3 * (m - 2));
+        for (std::uint32_t i = 0; i + 2 < m; ++i)
+        {
+            *out++ = base + i;
+            *out++ = base + i + 1;
+            *out++ = base + i + 2;
+        }
+        appendTransformed(m_storage.vertices.unsafeGrowBy(m), transform, outline.data(), m);
+    }
+}
+
+template <typename TStorage>
+void DrawableBatchImpl<TStorage>::add(const Text& text)
+{
+    const std::vector<sf::Vertex>& vertices  = text.getVertices();
+    const std::size_t              quadCount = vertices.size() / 4;
+    if (quadCount == 0)
+        return;
+
+    reserveFor(m_storage.indices, 6 * quadCount);
+    reserveFor(m_storage.vertices, 4 * quadCount);
+
+    const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
+    const Transform transform = makeTransform(text.getPosition(), text.getScale(), text.getOrigin(), text.getRotation());
+
+    appendQuadIndices(m_storage.indices.unsafeGrowBy(6 * quadCount), base, quadCount);
+    appendTransformed(m_storage.vertices.unsafeGrowBy(4 * quadCount), transform, vertices.data(), 4 * quadCount);
+}
+
+template <typename TStorage>
+void DrawableBatchImpl<TStorage>::addTriangles(const Transform& transform, const sf::Vertex* vertices, std::size_t count)
+{
+    if (count == 0)
+        return;
+
+    reserveFor(m_storage.indices, count);
+    reserveFor(m_storage.vertices, count);
+
+    const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
+    std::uint32_t* out  = m_storage.indices.unsafeGrowBy(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = base + static_cast<std::uint32_t>(i);
+    appendTransformed(m_storage.vertices.unsafeGrowBy(count), transform, vertices, count);
+}
+
+template <typename TStorage>
+void DrawableBatchImpl<TStorage>::clear()
+{
+    m_storage.vertices.clear();
+    m_storage.indices.clear();
+}
+
+template class DrawableBatchImpl<CPUStorage>;
+
+void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderStates states)
+{
+    const Transform t = batch.getTransform();
+    states.transform *= sf::Transform(t.a00, t.a01, t.a02, t.a10, t.a11, t.a12, 0.f, 0.f, 1.f);
+
+    const CPUStorage& storage = batch.getStorage();
+    drawIndexedTriangles(target, storage.vertices.data(), storage.vertices.size(), storage.indices.data(),
+                         storage.indices.size(), states);
+}
+} // namespace wf
