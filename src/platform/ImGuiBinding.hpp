@@ -3,6 +3,7 @@
 #include <SFML/System/Time.hpp>
 #include <SFML/Window/Event.hpp>
 
+#include <array>
 #include <optional>
 
 struct ImFont;
@@ -43,5 +44,11 @@ private:
     void* m_context{nullptr}; // ::ImGuiContext*
     bool  m_windowHasFocus{true};
     bool  m_fontTextureStale{true};
+    bool  m_frameStarted{false};
+
+    // The GUI reads mouse buttons once per frame: a press and release that
+    // both arrive within one frame must still show as one frame held.
+    std::array<bool, 5> m_mouseHeld{};
+    std::array<bool, 5> m_mousePressedThisFrame{};
 };
 } // namespace wf

@@ -1,0 +1,214 @@
+// Whiskerfoam: start-up, the frame loop and shutdown.
+//
+// Every long-lived object is a local of main, created in a fixed order and
+// destroyed in exactly the reverse order when main returns (sounds before
+// their buffers, the window before the graphics context, the audio device
+// last). Any asset that cannot be loaded ends the program before the first
+// frame with a line naming the file and a non-zero status.
+
+#include "game/Cats.hpp"
+#include "game/GameState.hpp"
+#include "game/Render.hpp"
+#include "game/Resources.hpp"
+#include "game/Shell.hpp"
+#include "game/Sound.hpp"
+#include "gfx/DrawableBatch.hpp"
+#include "gfx/Font.hpp"
+#include "gfx/Text.hpp"
+#include "gfx/TextureAtlas.hpp"
+#include "platform/AssetFiles.hpp"
+#include "platform/Audio.hpp"
+#include "platform/GraphicsContext.hpp"
+#include "platform/ImGuiBinding.hpp"
+#include "platform/Mp3Music.hpp"
+#include "platform/SoundBoard.hpp"
+#include "platform/Window.hpp"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/System/Err.hpp>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace
+{
+constexpr int startUpFailed = 1;
+
+constexpr const char* fontPath       = "resources/dailybubble.ttf";
+constexpr const char* musicPath      = "resources/hibiscus.mp3";
+constexpr const char* logoPath       = "resources/logo.png";
+constexpr const char* backgroundPath = "resources/background.png";
+
+// The sprite images in load (and packing) order.
+constexpr std::array<const char*, 16> imagePaths{
+    "resources/bubble2.png",      "resources/bubble3.png",     "resources/cat.png",
+    "resources/unicat.png",       "resources/devilcat.png",    "resources/catpaw.png",
+    "resources/unicatpaw.png",    "resources/devilcatpaw.png", "resources/particle.png",
+    "resources/starparticle.png", "resources/fireparticle.png", "resources/hexparticle.png",
+    "resources/witchcat.png",     "resources/witchcatpaw.png", "resources/astromeow.png",
+    "resources/bomb.png"};
+
+// Where each packed image's rectangle goes; astromeow's is packed and dropped.
+std::array<sf::FloatRect*, 16> atlasRectTargets(wf::AtlasRects& rects)
+{
+    return {&rects.bubble,      &rects.starBubble,  &rects.cat,          &rects.unicat,
+            &rects.devilcat,    &rects.catPaw,      &rects.unicatPaw,    &rects.devilcatPaw,
+            &rects.particle,    &rects.starParticle, &rects.fireParticle, &rects.hexParticle,
+            &rects.witchcat,    &rects.witchcatPaw, nullptr,             &rects.bomb};
+}
+
+void setUpHudText(wf::Text& text, sf::Vector2f position, float outlineThickness)
+{
+    text.setPosition(position);
+    text.setScale({1.f, 1.f});
+    text.setOrigin({0.f, 0.f});
+    text.setRotation(0.f);
+    text.setLetterSpacing(1.f);
+    text.setLineSpacing(1.f);
+    text.setFillColor(sf::Color(255, 255, 255, 255));
+    text.setOutlineColor(sf::Color(50, 84, 135, 255));
+    text.setOutlineThickness(outlineThickness);
+    text.setStyle(wf::Text::Regular);
+}
+
+std::optional<sf::Texture> loadWholeTexture(const char* path)
+{
+    if (!wf::checkAssetFile(path, wf::AssetKind::Png))
+        return std::nullopt;
+    std::optional<sf::Texture> texture = wf::loadTextureFromFile(path, {.sRgb = false, .area = {}, .smooth = true});
+    if (!texture.has_value())
+        sf::err() << "Failed to load texture \"" << path << "\"" << std::endl;
+    return texture;
+}
+} // namespace
+
+int main()
+{
+    // 1, 2: without an output device there is nothing to play the game's
+    // sounds on; the message says how to run anyway.
+    std::optional<wf::AudioContext> audioContext = wf::AudioContext::create();
+    if (!audioContext.has_value())
+        return startUpFailed;
+    std::optional<wf::PlaybackDevice> playbackDevice = wf::PlaybackDevice::createDefault(*audioContext);
+    if (!playbackDevice.has_value())
+        return startUpFailed;
+
+    // 3: the white dot exists from here on.
+    std::optional<wf::GraphicsContext> graphicsContext = wf::GraphicsContext::create();
+    if (!graphicsContext.has_value())
+        return startUpFailed;
+
+    // 4
+    const unsigned int antiAliasingLevel = wf::GraphicsContext::getMaximumAntiAliasingLevel();
+    sf::RenderWindow   window;
+    wf::createWindow(window, wf::makeGameWindowSettings(antiAliasingLevel));
+
+    // 5
+    wf::ImGuiContext gui;
+    if (!gui.init(window))
+        return -1;
+
+    // 6
+    std::optional<sf::Texture> atlasTexture = wf::createTexture({4096u, 4096u}, {.sRgb = false, .smooth = true});
+    if (!atlasTexture.has_value())
+    {
+        sf::err() << "Failed to create the 4096 x 4096 texture atlas" << std::endl;
+        return startUpFailed;
+    }
+    wf::TextureAtlas textureAtlas(std::move(*atlasTexture));
+    atlasTexture.reset();
+
+    // 7, 8: the GUI's rasteriser gets the same file, already checked here.
+    if (!wf::checkAssetFile(fontPath, wf::AssetKind::TrueType))
+        return startUpFailed;
+    std::optional<wf::Font> font = wf::Font::openFromFile(fontPath, &textureAtlas);
+    if (!font.has_value())
+    {
+        sf::err() << "Failed to load font \"" << fontPath << "\"" << std::endl;
+        return startUpFailed;
+    }
+    ImFont* guiFont = gui.addFontFromFile(fontPath, 32.f);
+
+    // 9
+    std::unique_ptr<wf::Mp3Music> music = wf::Mp3Music::openFromFile(musicPath);
+    if (music == nullptr)
+        return startUpFailed;
+
+    // 10, 11
+    wf::SoundBoard soundBoard;
+    for (std::size_t i = 0; i < wf::soundCount; ++i)
+        if (!wf::loadSoundBuffer(soundBoard.getBuffer(static_cast<wf::SoundId>(i)), wf::soundFilePaths[i]))
+            return startUpFailed;
+    soundBoard.createSounds();
+
+    // 12
+    std::array<sf::Image, imagePaths.size()> images;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (!wf::loadImageFile(images[i], imagePaths[i]))
+            return startUpFailed;
+
+    // 13
+    std::optional<sf::Texture> logoTexture = loadWholeTexture(logoPath);
+    if (!logoTexture.has_value())
+        return startUpFailed;
+    std::optional<sf::Texture> backgroundTexture = loadWholeTexture(backgroundPath);
+    if (!backgroundTexture.has_value())
+        return startUpFailed;
+
+    // 14: the white dot first, then the images in load order.
+    wf::AtlasRects                     rects{};
+    const std::optional<sf::FloatRect> whiteDotRect = textureAtlas.add(wf::GraphicsContext::getBuiltInWhiteDotTexture());
+    if (!whiteDotRect.has_value())
+        return startUpFailed;
+    rects.whiteDot = *whiteDotRect;
+    const auto targets = atlasRectTargets(rects);
+    for (std::size_t i = 0; i < images.size(); ++i)
+    {
+        const std::optional<sf::FloatRect> rect = textureAtlas.add(images[i]);
+        if (!rect.has_value())
+        {
+            sf::err() << "Failed to pack \"" << imagePaths[i] << "\" into the texture atlas" << std::endl;
+            return startUpFailed;
+        }
+        if (targets[i] != nullptr)
+            *targets[i] = *rect;
+    }
+
+    // 15
+    wf::Text moneyText(*font, "$0", 32);
+    setUpHudText(moneyText, {15.f, 70.f}, 2.f);
+    wf::Text comboText(*font, "x1", 24);
+    setUpHudText(comboText, {15.f, 105.f}, 1.5f);
+
+    // 16
+    wf::GameState state = wf::makeInitialGameState(wf::makeShuffledCatNames());
+
+    // 17: the finger map is part of the game state.
+    sf::Clock            fpsClock;
+    sf::Clock            deltaClock;
+    wf::CPUDrawableBatch drawableBatch;
+
+    wf::RenderResources renderResources(textureAtlas, rects, *font, *backgroundTexture, *logoTexture, moneyText,
+                                        comboText, drawableBatch);
+    const wf::GameResources gameResources{rects, *font, soundBoard};
+
+    // 18, 19
+    soundBoard.play(wf::SoundId::Meow);
+    music->setLoop(true);
+    music->play();
+    music->setVolume(75.f);
+
+    // 20
+    wf::Frame frame{window, gui, state, gameResources, renderResources, guiFont, fpsClock, deltaClock};
+    while (wf::runFrame(frame) == wf::FrameResult::Continue)
+    {
+    }
+    return 0;
+}

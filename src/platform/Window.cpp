@@ -1,0 +1,49 @@
+#include "platform/Window.hpp"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/WindowStyle.hpp>
+
+namespace wf
+{
+WindowSettings makeGameWindowSettings(unsigned int antiAliasingLevel)
+{
+    WindowSettings settings;
+    settings.contextSettings.depthBits         = 0;
+    settings.contextSettings.stencilBits       = 0;
+    settings.contextSettings.antialiasingLevel = antiAliasingLevel;
+    settings.contextSettings.majorVersion      = 4;
+    settings.contextSettings.minorVersion      = 1;
+    settings.contextSettings.attributeFlags    = sf::ContextSettings::Default;
+    settings.contextSettings.sRgbCapable       = false;
+    return settings;
+}
+
+sf::Uint32 toWindowStyle(const WindowSettings& settings)
+{
+    if (settings.fullscreen)
+        return sf::Style::Fullscreen;
+    sf::Uint32 style = sf::Style::None;
+    if (settings.hasTitlebar)
+        style |= sf::Style::Titlebar;
+    if (settings.resizable)
+        style |= sf::Style::Resize;
+    if (settings.closable)
+        style |= sf::Style::Close;
+    return style;
+}
+
+void createWindow(sf::RenderWindow& window, const WindowSettings& settings)
+{
+    window.create(sf::VideoMode(settings.size.x, settings.size.y, settings.bitsPerPixel), settings.title,
+                  toWindowStyle(settings), settings.contextSettings);
+    window.setVerticalSyncEnabled(settings.vsync);
+    window.setFramerateLimit(settings.frameRateLimit);
+}
+
+bool isClosedOrEscapeKeyPressed(const sf::Event& event)
+{
+    return event.type == sf::Event::Closed ||
+           (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape);
+}
+} // namespace wf
