@@ -1,0 +1,256 @@
+// The batch's CPU side: vertices, indices and growth of its two arrays.
+#include "gfx/DrawableBatch.hpp"
+#include "gfx/Shape.hpp"
+#include "gfx/Sprite.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <vector>
+
+namespace
+{
+constexpr float twoPi = 2.f * std::numbers::pi_v<float>;
+
+std::vector<std::uint32_t> indicesOf(const wf::CPUDrawableBatch& batch)
+{
+    const auto& indices = batch.getStorage().indices;
+    return {indices.begin(), indices.end()};
+}
+
+wf::Sprite exampleSprite()
+{
+    wf::Sprite sprite;
+    sprite.textureRect = {10.f, 20.f, 30.f, 40.f};
+    sprite.position    = {100.f, 50.f};
+    sprite.origin      = {15.f, 20.f};
+    sprite.color       = {10, 20, 30, 40};
+    return sprite;
+}
+
+TEST(DrawableBatch, SpriteBecomesTwoTrianglesSharingTheInnerDiagonal)
+{
+    wf::CPUDrawableBatch batch;
+    batch.add(exampleSprite());
+
+    const auto& vertices = batch.getStorage().vertices;
+    ASSERT_EQ(vertices.size(), 4u);
+    const sf::Vector2f positions[] = {{85.f, 30.f}, {85.f, 70.f}, {115.f, 30.f}, {115.f, 70.f}};
+    const sf::Vector2f texCoords[] = {{10.f, 20.f}, {10.f, 60.f}, {40.f, 20.f}, {40.f, 60.f}};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(vertices[i].position, positions[i]);
+        EXPECT_EQ(vertices[i].texCoords, texCoords[i]);
+        EXPECT_EQ(vertices[i].color, sf::Color(10, 20, 30, 40));
+    }
+    EXPECT_EQ(indicesOf(batch), (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 3}));
+
+    batch.add(exampleSprite());
+    EXPECT_EQ(indicesOf(batch), (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 3, 4, 5, 6, 5, 6, 7}));
+}
+
+TEST(DrawableBatch, NegativeTextureSizeMirrorsTheImageNotTheQuad)
+{
+    wf::Sprite sprite;
+    sprite.textureRect = {50.f, 60.f, -30.f, -40.f};
+    wf::CPUDrawableBatch batch;
+    batch.add(sprite);
+
+    const auto& v = batch.getStorage().vertices;
+    EXPECT_EQ(v[3].position, sf::Vector2f(30.f, 40.f));
+    EXPECT_EQ(v[0].texCoords, sf::Vector2f(50.f, 60.f));
+    EXPECT_EQ(v[3].texCoords, sf::Vector2f(20.f, 20.f));
+}
+
+TEST(DrawableBatch, RotationIsWrappedIntoOneTurnFirst)
+{
+    struct Case
+    {
+        float angle, equivalent;
+    };
+    const Case cases[] = {{twoPi + 0.5f, 0.5f}, {-0.5f, twoPi - 0.5f}, {-2.f * twoPi + 1.f, 1.f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.angle);
+        wf::Sprite a = exampleSprite();
+        wf::Sprite b = exampleSprite();
+        a.rotation   = c.angle;
+        b.rotation   = c.equivalent;
+        wf::CPUDrawableBatch batchA, batchB;
+        batchA.add(a);
+        batchB.add(b);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(batchA.getStorage().vertices[i].position, batchB.getStorage().vertices[i].position);
+        // And the rotation really turned the quad.
+        EXPECT_NE(batchA.getStorage().vertices[3].position, sf::Vector2f(115.f, 70.f));
+    }
+}
+
+TEST(DrawableBatch, RingAddsAFanThenAStripAsSeparateTriangles)
+{
+    wf::CircleShape ring(0.f, 32);
+    ring.setFillColor(sf::Color::Transparent);
+    ring.setOutlineThickness(1.f);
+    ring.setRadius(50.f);
+    ring.setOrigin({50.f, 50.f});
+    ring.setPosition({200.f, 300.f});
+
+    wf::CPUDrawableBatch batch;
+    batch.add(exampleSprite()); // so the base index is not 0
+    batch.add(ring);
+
+    const auto& indices  = batch.getStorage().indices;
+    const auto& vertices = batch.getStorage().vertices;
+    ASSERT_EQ(vertices.size(), 4u + 34u + 66u);
+    ASSERT_EQ(indices.size(), 6u + 96u + 192u);
+
+    for (std::uint32_t i = 1; i <= 32; ++i)
+    {
+        const std::size_t at = 6 + 3 * (i - 1);
+        EXPECT_EQ(indices[at], 4u);
+        EXPECT_EQ(indices[at + 1], 4u + i);
+        EXPECT_EQ(indices[at + 2], 4u + i + 1);
+    }
+    for (std::uint32_t i = 0; i < 64; ++i)
+    {
+        const std::size_t at = 6 + 96 + 3 * i;
+        EXPECT_EQ(indices[at], 38u + i);
+        EXPECT_EQ(indices[at + 1], 38u + i + 1);
+        EXPECT_EQ(indices[at + 2], 38u + i + 2);
+    }
+
+    // Stored already transformed: the fan centre is the ring's position.
+    EXPECT_NEAR(vertices[4].position.x, 200.f, 1e-3f);
+    EXPECT_NEAR(vertices[4].position.y, 300.f, 1e-3f);
+    EXPECT_EQ(vertices[4].color, sf::Color::Transparent);
+}
+
+TEST(DrawableBatch, DegenerateShapesAndEmptyRunsAddNothing)
+{
+    wf::CPUDrawableBatch batch;
+    wf::CircleShape      twoPoints(10.f, 2);
+    twoPoints.setOutlineThickness(1.f);
+    batch.add(twoPoints);
+    EXPECT_TRUE(batch.getStorage().vertices.empty());
+    EXPECT_TRUE(batch.getStorage().indices.empty());
+
+    wf::RectangleShape noOutline({5.f, 5.f});
+    batch.add(noOutline);
+    EXPECT_EQ(batch.getStorage().vertices.size(), 6u);
+    EXPECT_EQ(batch.getStorage().indices.size(), 12u);
+
+    batch.addTriangles(wf::Transform{}, nullptr, 0);
+    EXPECT_EQ(batch.getStorage().vertices.size(), 6u);
+}
+
+TEST(DrawableBatch, AddTrianglesTransformsAndNumbersConsecutively)
+{
+    const sf::Vertex triangle[] = {sf::Vertex({0.f, 0.f}, sf::Color::Red, {1.f, 2.f}),
+                                   sf::Vertex({10.f, 0.f}, sf::Color::Green, {3.f, 4.f}),
+                                   sf::Vertex({0.f, 10.f}, sf::Color::Blue, {5.f, 6.f})};
+    wf::CPUDrawableBatch batch;
+    batch.add(exampleSprite());
+    batch.addTriangles(wf::makeTransform({5.f, 7.f}, {2.f, 2.f}, {0.f, 0.f}, 0.f), triangle, 3);
+
+    EXPECT_EQ(indicesOf(batch), (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 3, 4, 5, 6}));
+    const auto& v = batch.getStorage().vertices;
+    EXPECT_EQ(v[5].position, sf::Vector2f(25.f, 7.f));
+    EXPECT_EQ(v[6].position, sf::Vector2f(5.f, 27.f));
+    EXPECT_EQ(v[6].color, sf::Color::Blue);
+    EXPECT_EQ(v[6].texCoords, sf::Vector2f(5.f, 6.f));
+}
+
+TEST(DrawableBatch, ArraysGrowByHalfTheNeedPlusTheAppend)
+{
+    // Capacities after each sprite: indices n + (n+6)/2 + 12 when growing,
+    // vertices m + (m+4)/2 + 8, each grown only when too small.
+    struct Step
+    {
+        std::size_t indexCapacity, vertexCapacity;
+    };
+    const Step steps[] = {{15, 10}, {15, 10}, {33, 22}, {33, 22}, {33, 22}, {60, 40}};
+    wf::CPUDrawableBatch batch;
+    for (const Step& step : steps)
+    {
+        batch.add(wf::Sprite{});
+        EXPECT_EQ(batch.getStorage().indices.capacity(), step.indexCapacity);
+        EXPECT_EQ(batch.getStorage().vertices.capacity(), step.vertexCapacity);
+    }
+}
+
+TEST(DrawableBatch, ClearKeepsTheMemoryAndRefillingReusesIt)
+{
+    wf::CPUDrawableBatch batch;
+    wf::CircleShape      ring(30.f, 32);
+    ring.setOutlineThickness(1.f);
+    for (int i = 0; i < 500; ++i)
+    {
+        batch.add(exampleSprite());
+        batch.add(ring);
+    }
+    const auto* vertexData    = batch.getStorage().vertices.data();
+    const auto* indexData     = batch.getStorage().indices.data();
+    const auto  vertexCap     = batch.getStorage().vertices.capacity();
+    const auto  indexCap      = batch.getStorage().indices.capacity();
+    const auto  filledIndices = batch.getStorage().indices.size();
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        batch.clear();
+        EXPECT_TRUE(batch.getStorage().vertices.empty());
+        EXPECT_TRUE(batch.getStorage().indices.empty());
+        for (int i = 0; i < 500; ++i)
+        {
+            batch.add(exampleSprite());
+            batch.add(ring);
+        }
+        EXPECT_EQ(batch.getStorage().vertices.data(), vertexData);
+        EXPECT_EQ(batch.getStorage().indices.data(), indexData);
+        EXPECT_EQ(batch.getStorage().vertices.capacity(), vertexCap);
+        EXPECT_EQ(batch.getStorage().indices.capacity(), indexCap);
+        EXPECT_EQ(batch.getStorage().indices.size(), filledIndices);
+    }
+}
+
+TEST(DrawableBatch, EveryIndexStaysInsideItsOwnEntry)
+{
+    wf::CPUDrawableBatch batch;
+    wf::RectangleShape   box({8.f, 4.f});
+    box.setOutlineThickness(-1.f);
+    for (int i = 0; i < 50; ++i)
+    {
+        batch.add(exampleSprite());
+        if (i % 3 == 0)
+            batch.add(box);
+    }
+    const auto& indices = batch.getStorage().indices;
+    ASSERT_EQ(indices.size() % 3, 0u);
+    for (std::uint32_t index : indices)
+        ASSERT_LT(index, batch.getStorage().vertices.size());
+}
+
+TEST(TrivialVector, ReserveImplAllocatesExactlyAndKeepsTheContents)
+{
+    wf::TrivialVector<int> v;
+    v.reserveImpl(3);
+    v.unsafePushBack(1);
+    v.unsafePushBack(2);
+    v.reserveImpl(10);
+    EXPECT_EQ(v.capacity(), 10u);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+
+    v.resize(5); // within capacity: no new block
+    const int* block = v.data();
+    v.clear();
+    v.reserve(4);
+    EXPECT_EQ(v.data(), block);
+    EXPECT_EQ(v.capacity(), 10u);
+
+    wf::TrivialVector<int> moved(std::move(v));
+    EXPECT_EQ(moved.data(), block);
+    EXPECT_EQ(v.data(), nullptr);
+}
+} // namespace
