@@ -111,8 +111,7 @@ bool ImGuiContext::init(sf::RenderWindow& window)
     m_windowHasFocus   = window.hasFocus();
     m_fontTextureStale = true;
     m_frameStarted     = false;
-    m_mouseHeld        = {};
-    m_mousePressedThisFrame = {};
+    m_mouseButtons     = {};
     m_initialised      = true;
     return true;
 }
@@ -132,13 +131,8 @@ void ImGuiContext::shutdown()
     m_frameStarted = false;
 }
 
-void ImGuiContext::processEvent(const sf::Window& /* window */, const sf::Event& event)
+void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& event)
 {
-    if (!m_initialised)
-        return;
-    ImGui::SetCurrentContext(asImGui(m_context));
-    ImGuiIO& io = ImGui::GetIO();
-
     switch (event.type)
     {
         case sf::Event::MouseMoved:
@@ -152,10 +146,10 @@ void ImGuiContext::processEvent(const sf::Window& /* window */, const sf::Event&
             const int index = mouseButtonIndex(event.mouseButton.button);
             if (index < 0)
                 break;
-            m_mouseHeld[index] = pressed;
+            buttons.held[index] = pressed;
             if (pressed)
-                m_mousePressedThisFrame[index] = true;
-            io.MouseDown[index] = m_mouseHeld[index] || m_mousePressedThisFrame[index];
+                buttons.pressedThisFrame[index] = true;
+            io.MouseDown[index] = buttons.held[index] || buttons.pressedThisFrame[index];
             break;
         }
         case sf::Event::MouseWheelScrolled:
@@ -186,13 +180,11 @@ void ImGuiContext::processEvent(const sf::Window& /* window */, const sf::Event&
                 io.AddInputCharacter(event.text.unicode);
             break;
         case sf::Event::GainedFocus:
-            m_windowHasFocus = true;
             io.AddFocusEvent(true);
             break;
         case sf::Event::LostFocus:
-            // Nothing is held once the window has lost the keyboard and mouse.
-            m_windowHasFocus = false;
-            m_mouseHeld      = {};
+            // Nothing stays held once the window has lost keyboard and mouse.
+            buttons.held = {};
             io.AddFocusEvent(false);
             break;
         default:
@@ -200,12 +192,35 @@ void ImGuiContext::processEvent(const sf::Window& /* window */, const sf::Event&
     }
 }
 
+void applyFrameToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, sf::Vector2u displaySize, sf::Time dt)
+{
+    io.DisplaySize = ImVec2(static_cast<float>(displaySize.x), static_cast<float>(displaySize.y));
+    io.DeltaTime   = dt > sf::Time::Zero ? dt.asSeconds() : minimumDeltaSeconds;
+    if (!(io.DeltaTime > 0.f))
+        io.DeltaTime = minimumDeltaSeconds;
+
+    for (std::size_t i = 0; i < buttons.held.size(); ++i)
+    {
+        io.MouseDown[i]             = buttons.held[i] || buttons.pressedThisFrame[i];
+        buttons.pressedThisFrame[i] = false;
+    }
+}
+
+void ImGuiContext::processEvent(const sf::Window& /* window */, const sf::Event& event)
+{
+    if (!m_initialised)
+        return;
+    ImGui::SetCurrentContext(asImGui(m_context));
+    if (event.type == sf::Event::GainedFocus || event.type == sf::Event::LostFocus)
+        m_windowHasFocus = event.type == sf::Event::GainedFocus;
+    applyEventToGuiIo(ImGui::GetIO(), m_mouseButtons, event);
+}
+
 void ImGuiContext::update(sf::RenderWindow& window, sf::Time dt)
 {
     if (!m_initialised)
         return;
     ImGui::SetCurrentContext(asImGui(m_context));
-    ImGuiIO& io = ImGui::GetIO();
 
     if (m_frameStarted)
     {
@@ -214,16 +229,7 @@ void ImGuiContext::update(sf::RenderWindow& window, sf::Time dt)
         m_frameStarted = false;
     }
 
-    io.DisplaySize = ImVec2(static_cast<float>(window.getSize().x), static_cast<float>(window.getSize().y));
-    io.DeltaTime   = dt > sf::Time::Zero ? dt.asSeconds() : minimumDeltaSeconds;
-    if (io.DeltaTime <= 0.f)
-        io.DeltaTime = minimumDeltaSeconds;
-
-    for (std::size_t i = 0; i < m_mouseHeld.size(); ++i)
-    {
-        io.MouseDown[i]            = m_mouseHeld[i] || m_mousePressedThisFrame[i];
-        m_mousePressedThisFrame[i] = false;
-    }
+    applyFrameToGuiIo(ImGui::GetIO(), m_mouseButtons, window.getSize(), dt);
 
     if (!window.setActive(true))
         sf::err() << "Failed to activate the window for the GUI" << std::endl;

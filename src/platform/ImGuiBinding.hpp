@@ -1,12 +1,14 @@
 #pragma once
 
 #include <SFML/System/Time.hpp>
+#include <SFML/System/Vector2.hpp>
 #include <SFML/Window/Event.hpp>
 
 #include <array>
 #include <optional>
 
 struct ImFont;
+struct ImGuiIO;
 
 namespace sf
 {
@@ -17,6 +19,23 @@ class Window;
 
 namespace wf
 {
+// The GUI reads mouse buttons once per frame: a press and release that both
+// arrive within one frame must still show as one frame held, or the click
+// is lost.
+struct GuiMouseButtons
+{
+    std::array<bool, 5> held{};
+    std::array<bool, 5> pressedThisFrame{};
+};
+
+// How one SFML event changes the GUI's input state (mouse position,
+// buttons, wheel, keys and modifiers, text, focus).
+void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& event);
+
+// The per-frame part of the GUI's input: display size, time step (never 0,
+// which the GUI refuses) and the buttons as seen by this frame.
+void applyFrameToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, sf::Vector2u displaySize, sf::Time dt);
+
 // The GUI binding: feeds SFML events to Dear ImGui, advances it by the frame
 // time and renders its draw lists with ImGui's OpenGL2 back end, with SFML's
 // GL state saved around it. One per window.
@@ -46,9 +65,6 @@ private:
     bool  m_fontTextureStale{true};
     bool  m_frameStarted{false};
 
-    // The GUI reads mouse buttons once per frame: a press and release that
-    // both arrive within one frame must still show as one frame held.
-    std::array<bool, 5> m_mouseHeld{};
-    std::array<bool, 5> m_mousePressedThisFrame{};
+    GuiMouseButtons m_mouseButtons{};
 };
 } // namespace wf
