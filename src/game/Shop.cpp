@@ -218,7 +218,7 @@ void shopRows(GameState& state, const GameResources& resources)
     }
 }
 
-void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFont)
+void beginShopWindow(ImFont* guiFont)
 {
     // No condition: the placement is re-applied every frame, so the window
     // cannot be dragged away from the top-right corner.
@@ -230,11 +230,20 @@ void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFon
     // Rows are submitted even while the window is collapsed; ImGui skips them.
     ImGui::Begin("Menu", nullptr,
                  ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-    shopRows(state, resources);
-    ImGui::End();
+}
 
+void endShopWindow(ImFont* guiFont)
+{
+    ImGui::End();
     if (guiFont != nullptr)
         ImGui::PopFont();
+}
+
+void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFont)
+{
+    beginShopWindow(guiFont);
+    shopRows(state, resources);
+    endShopWindow(guiFont);
 }
 
 void shopStep(GameState& state, const GameResources& resources, ImGuiContext& gui, sf::RenderWindow& window,

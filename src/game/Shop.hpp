@@ -40,6 +40,11 @@ void shopStep(GameState& state, const GameResources& resources, ImGuiContext& gu
 // test's headless frame). guiFont may be null.
 void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFont);
 
+// shopWindow's two halves around the rows, for callers that need to act
+// inside the window (ImGui ends logging when a window ends).
+void beginShopWindow(ImFont* guiFont);
+void endShopWindow(ImFont* guiFont);
+
 // The rows only (inside an ImGui frame and window); used by shopWindow and tests.
 void shopRows(GameState& state, const GameResources& resources);
 } // namespace wf
