@@ -39,8 +39,9 @@ const std::array<std::uint32_t, patternQuads * 6>& quadIndexPattern()
     return pattern;
 }
 
-// Decodes one UTF-8 sequence starting at `it`; malformed input yields
-// U+FFFD and consumes one byte so that decoding always advances.
+// Decodes one UTF-8 sequence starting at `it`. A malformed sequence (a
+// stray byte, or a lead byte whose continuation is cut short) yields one
+// U+FFFD and decoding resumes after it.
 std::uint32_t decodeUtf8(std::string::const_iterator& it, std::string::const_iterator end)
 {
     constexpr std::uint32_t replacement = 0xFFFD;
@@ -74,7 +75,10 @@ std::uint32_t decodeUtf8(std::string::const_iterator& it, std::string::const_ite
     for (int i = 0; i < trailing; ++i)
     {
         if (cursor == end || (static_cast<unsigned char>(*cursor) & 0xC0) != 0x80)
+        {
+            it = cursor; // the broken sequence as a whole is one replacement
             return replacement;
+        }
         value = (value << 6) | (static_cast<unsigned char>(*cursor++) & 0x3F);
     }
     it = cursor;
