@@ -17,10 +17,11 @@ constexpr float cellScale = 0.015625f; // 1 / 64 px
 
 // Truncated cell coordinate of a world coordinate, kept within
 // [-1, limit] before the conversion so that no float leaves the integer
-// range (and NaN lands on -1, outside every grid).
+// range (and NaN lands on -1, outside every grid). The conversion itself
+// truncates toward zero.
 std::int64_t cellCoordinate(float worldCoordinate, u64 limit)
 {
-    float cell = std::trunc(worldCoordinate * cellScale);
+    float cell = worldCoordinate * cellScale;
     if (!(cell >= -1.f))
         cell = -1.f;
     if (cell > static_cast<float>(limit))
@@ -81,12 +82,16 @@ void refreshBubbleGrid(GameState& state)
     const u64 rows      = state.gridRows;
     const u64 cellCount = columns * rows;
 
-    // assign() reuses the capacity of earlier frames: no allocation once grown.
+    // assign() and resize() reuse the capacity of earlier frames: no
+    // allocation once grown.
     state.gridCellStart.assign(cellCount + 1, 0);
+    // Each bubble's range is worked out once and read by both passes.
+    state.gridBubbleRanges.resize(state.bubbles.size());
 
-    for (const Bubble& bubble : state.bubbles)
+    for (std::size_t i = 0; i < state.bubbles.size(); ++i)
     {
-        const CellRange range = bubbleCellRange(bubble, columns, rows);
+        const CellRange range       = bubbleCellRange(state.bubbles[i], columns, rows);
+        state.gridBubbleRanges[i] = range;
         if (range.empty)
             continue;
         for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
@@ -102,7 +107,7 @@ void refreshBubbleGrid(GameState& state)
 
     for (u64 i = 0; i < state.bubbles.size(); ++i)
     {
-        const CellRange range = bubbleCellRange(state.bubbles[i], columns, rows);
+        const CellRange& range = state.gridBubbleRanges[i];
         if (range.empty)
             continue;
         for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)

@@ -13,11 +13,6 @@ struct GameResources;
 void                 respawnBubble(Bubble& bubble, float bubbleRectWidth);
 void                 topUpBubbles(GameState& state, float bubbleRectWidth);
 
-struct CellRange
-{
-    u64  firstColumn, lastColumn, firstRow, lastRow;
-    bool empty;
-};
 [[nodiscard]] CellRange bubbleCellRange(const Bubble& bubble, u64 gridColumns, u64 gridRows);
 
 void refreshBubbleGrid(GameState& state);

@@ -46,6 +46,7 @@ struct GameState
     std::vector<u64> gridCellStart;
     std::vector<u64> gridCellCursor;
     std::vector<u64> gridCellBubbles;
+    std::vector<CellRange> gridBubbleRanges; // scratch of the rebuild, one per bubble
 
     // One stamp per bubble so that a bomb blast pays each bubble at most
     // once, even when the bubble is listed in several of the visited cells.

@@ -51,6 +51,14 @@ struct Particle
     ParticleType type;
 };
 
+// First and last grid column and row a bubble's bounding square overlaps;
+// `empty` when it overlaps no cell (then first is above last).
+struct CellRange
+{
+    u64  firstColumn, lastColumn, firstRow, lastRow;
+    bool empty;
+};
+
 struct TextParticle
 {
     char         text[16]; // NUL-terminated, at most 15 visible characters

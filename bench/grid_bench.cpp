@@ -1,0 +1,146 @@
+// Cost of the bubble grid rebuild and the collision pass from the starting
+// 250 bubbles up to 50,000, with heap allocations counted per iteration.
+#include "game/Bubbles.hpp"
+#include "game/GameState.hpp"
+#include "game/Random.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<std::size_t> allocationCount{0};
+
+void* countedAllocation(std::size_t size)
+{
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocation(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+constexpr float bubbleRectWidth = 512.f;
+constexpr float frameMs         = 7.f; // one frame at 144 per second
+
+// A world of `count` bubbles that has already run a few frames, so the
+// grid arrays have grown and the pushes have settled into their usual load.
+wf::GameState makeWorld(wf::u64 count)
+{
+    wf::seedRndFloat(1234u);
+    wf::GameState state      = wf::makeInitialGameState(std::vector<std::string>(90, "Cat"));
+    state.targetBubbleCount  = count;
+    state.deltaTimeMs        = frameMs;
+    wf::topUpBubbles(state, bubbleRectWidth);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        wf::refreshBubbleGrid(state);
+        for (wf::Bubble& b : state.bubbles)
+            wf::updateBubble(b, frameMs);
+        wf::separateBubbles(state);
+    }
+    return state;
+}
+
+void reportAllocations(benchmark::State& bench, std::size_t before, std::size_t listed)
+{
+    bench.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocationCount.load() - before) /
+                                                       static_cast<double>(bench.iterations()));
+    bench.counters["listed"]      = static_cast<double>(listed);
+}
+
+void BM_RefreshBubbleGrid(benchmark::State& bench)
+{
+    wf::GameState     state  = makeWorld(static_cast<wf::u64>(bench.range(0)));
+    const std::size_t before = allocationCount.load();
+    for (auto _ : bench)
+    {
+        wf::refreshBubbleGrid(state);
+        benchmark::DoNotOptimize(state.gridCellBubbles.data());
+    }
+    reportAllocations(bench, before, state.gridCellBubbles.size());
+    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
+// The pass alone on the same positions every time: the bubbles are put
+// back outside the timed region, so every iteration resolves the same
+// overlaps.
+void BM_SeparateBubbles(benchmark::State& bench)
+{
+    wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
+    wf::refreshBubbleGrid(state);
+    const std::vector<wf::Bubble> start = state.bubbles;
+    const std::size_t             before = allocationCount.load();
+    for (auto _ : bench)
+    {
+        wf::separateBubbles(state);
+        benchmark::DoNotOptimize(state.bubbles.data());
+        bench.PauseTiming();
+        std::copy(start.begin(), start.end(), state.bubbles.begin());
+        bench.ResumeTiming();
+    }
+    reportAllocations(bench, before, state.gridCellBubbles.size());
+    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
+// The bubble share of a frame without pointer input: grid, motion, pushes.
+void BM_BubbleFrame(benchmark::State& bench)
+{
+    wf::GameState     state  = makeWorld(static_cast<wf::u64>(bench.range(0)));
+    const std::size_t before = allocationCount.load();
+    for (auto _ : bench)
+    {
+        wf::refreshBubbleGrid(state);
+        for (wf::Bubble& b : state.bubbles)
+            wf::updateBubble(b, frameMs);
+        wf::separateBubbles(state);
+        benchmark::DoNotOptimize(state.bubbles.data());
+    }
+    reportAllocations(bench, before, state.gridCellBubbles.size());
+    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
+void bubbleCounts(benchmark::internal::Benchmark* b)
+{
+    for (const int count : {250, 1000, 5000, 10000, 50000})
+        b->Arg(count);
+    b->Unit(benchmark::kMicrosecond);
+}
+} // namespace
+
+BENCHMARK(BM_RefreshBubbleGrid)->Apply(bubbleCounts);
+BENCHMARK(BM_SeparateBubbles)->Apply(bubbleCounts);
+BENCHMARK(BM_BubbleFrame)->Apply(bubbleCounts);
