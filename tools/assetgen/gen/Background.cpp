@@ -126,12 +126,21 @@ struct Sun
 constexpr Sun sun{3100.f, 400.f, 46.f};
 constexpr Sun moon{10800.f, 170.f, 30.f};
 
-Color skyColour(float x, float y)
+// Gaussian falloff with distance d over width w.
+float bell(float d, float w) { return std::exp(-(d / w) * (d / w)); }
+
+// Per column: how near the sun (warmth) and the moon (dusk) this part of
+// the world is.
+struct Column
 {
-    const float v = y / horizon;
-    // Warmth falls off with distance from the sun along the world.
-    const float warm = std::exp(-std::pow((x - sun.x) / 3600.f, 2.f));
-    const float dusk = std::exp(-std::pow((x - moon.x) / 3000.f, 2.f));
+    float skyWarm, dusk, cloudWarm, seaWarm, night;
+};
+
+Color skyColour(const Column& col, float y)
+{
+    const float v    = y / horizon;
+    const float warm = col.skyWarm;
+    const float dusk = col.dusk;
     Color top    = mix(rgb(78, 112, 178), rgb(58, 70, 140), dusk);
     Color middle = mix(rgb(140, 172, 218), rgb(186, 168, 214), warm * 0.6f);
     middle       = mix(middle, rgb(104, 112, 172), dusk * 0.7f);
@@ -143,7 +152,9 @@ Color skyColour(float x, float y)
 
 Color over(Color under, Color top, float a) { return mix(under, top, clamp01(a)); }
 
-std::uint8_t byteOf(float v, float dither) { return static_cast<std::uint8_t>(std::clamp(std::floor(v * 255.f + dither), 0.f, 255.f)); }
+// No dither: the gradients are gentle enough not to band, and noise would
+// triple the file and the time to compress it.
+std::uint8_t byteOf(float v) { return static_cast<std::uint8_t>(std::clamp(std::floor(v * 255.f + 0.5f), 0.f, 255.f)); }
 } // namespace
 
 Rgba8Image makeBackground()
@@ -152,13 +163,17 @@ Rgba8Image makeBackground()
     const Field clouds = cloudField();
 
     // Per-column ridge lines: far mountains, then islands in front.
-    std::vector<float> far(bgW), near(bgW), island(bgW);
+    std::vector<float>  far(bgW), near(bgW), island(bgW);
+    std::vector<Column> columns(bgW);
     for (int x = 0; x < bgW; ++x)
     {
         const float fx = static_cast<float>(x);
-        far[static_cast<std::size_t>(x)] = horizon - 26.f - 80.f * std::pow(ridge(fx, 700.f, 21U, 5), 1.6f) *
+        columns[static_cast<std::size_t>(x)] = {bell(fx + 0.5f - sun.x, 3600.f), bell(fx + 0.5f - moon.x, 3000.f),
+                                                bell(fx + 0.5f - sun.x, 2500.f), bell(fx + 0.5f - sun.x, 3000.f),
+                                                bell(fx + 0.5f - moon.x, 2600.f)};
+        far[static_cast<std::size_t>(x)] = horizon - 20.f - 150.f * std::pow(ridge(fx, 700.f, 21U, 5), 1.8f) *
                                                               (0.5f + 0.5f * std::sin(fx / 2300.f + 0.4f));
-        near[static_cast<std::size_t>(x)] = horizon - 8.f - 60.f * std::pow(ridge(fx, 380.f, 33U, 5), 2.2f) *
+        near[static_cast<std::size_t>(x)] = horizon - 8.f - 110.f * std::pow(ridge(fx, 380.f, 33U, 5), 2.2f) *
                                                                smoothstep(-0.2f, 0.6f, std::sin(fx / 1500.f + 2.0f));
         // Islands rise out of the sea here and there.
         const float isl = std::sin(fx / 960.f + 0.7f) * 0.6f + std::sin(fx / 410.f) * 0.4f;
@@ -171,23 +186,33 @@ Rgba8Image makeBackground()
         const float fy = static_cast<float>(y) + 0.5f;
         for (int x = 0; x < bgW; ++x)
         {
-            const float fx = static_cast<float>(x) + 0.5f;
-            Color       c;
+            const float   fx  = static_cast<float>(x) + 0.5f;
+            const Column& col = columns[static_cast<std::size_t>(x)];
+            Color         c;
             if (fy < horizon)
             {
-                c = skyColour(fx, fy);
-                // Sun glow with slow rays, and the moon's halo.
-                const float ds   = length(Vec2{fx - sun.x, (fy - sun.y) * 1.4f});
-                const float ang  = std::atan2(fy - sun.y, fx - sun.x);
-                const float rays = 0.5f + 0.5f * std::sin(ang * 9.f + std::sin(ang * 3.f) * 2.f);
-                c = over(c, rgb(255, 226, 180), 0.55f * std::exp(-ds / 260.f) + 0.12f * rays * std::exp(-ds / 900.f) * smoothstep(horizon, 0.f, fy));
-                c = over(c, rgb(255, 244, 214), coverage(length(Vec2{fx - sun.x, fy - sun.y}) - sun.size, 2.f));
-                const float dm = length(Vec2{fx - moon.x, fy - moon.y});
-                c = over(c, rgb(220, 226, 255), 0.35f * std::exp(-dm / 160.f));
-                c = over(c, rgb(244, 244, 255), coverage(dm - moon.size, 2.f));
-                c = over(c, rgb(200, 206, 236), coverage(length(Vec2{fx - moon.x - 12.f, fy - moon.y - 6.f}) - moon.size * 0.28f, 2.f) * 0.5f);
+                c = skyColour(col, fy);
+                // Sun glow with slow rays, and the moon's halo; both fade to
+                // nothing long before the bounds checked here.
+                if (std::abs(fx - sun.x) < 6000.f)
+                {
+                    const float ds   = length(Vec2{fx - sun.x, (fy - sun.y) * 1.4f});
+                    const float ang  = std::atan2(fy - sun.y, fx - sun.x);
+                    const float rays = 0.5f + 0.5f * std::sin(ang * 9.f + std::sin(ang * 3.f) * 2.f);
+                    c = over(c, rgb(255, 226, 180),
+                             0.55f * std::exp(-ds / 260.f) + 0.12f * rays * std::exp(-ds / 900.f) * smoothstep(horizon, 0.f, fy));
+                    c = over(c, rgb(255, 244, 214), coverage(length(Vec2{fx - sun.x, fy - sun.y}) - sun.size, 2.f));
+                }
+                if (std::abs(fx - moon.x) < 2500.f)
+                {
+                    const float dm = length(Vec2{fx - moon.x, fy - moon.y});
+                    c = over(c, rgb(220, 226, 255), 0.35f * std::exp(-dm / 160.f));
+                    c = over(c, rgb(244, 244, 255), coverage(dm - moon.size, 2.f));
+                    c = over(c, rgb(200, 206, 236),
+                             coverage(length(Vec2{fx - moon.x - 12.f, fy - moon.y - 6.f}) - moon.size * 0.28f, 2.f) * 0.5f);
+                }
                 // A few faint stars near the moon's end of the world.
-                const float night = std::exp(-std::pow((fx - moon.x) / 2600.f, 2.f)) * (1.f - smoothstep(80.f, 300.f, fy));
+                const float night = col.night * (1.f - smoothstep(80.f, 300.f, fy));
                 if (night > 0.05f && hash01(x, y, 77U) > 0.9993f)
                     c = over(c, rgb(255, 255, 255), night * (0.4f + 0.6f * hash01(x, y, 78U)));
 
@@ -198,15 +223,14 @@ Rgba8Image makeBackground()
                     const float above = clouds.at(fx, fy - 14.f);
                     const float lit   = clamp01(0.6f + (dens - above) * 2.5f);
                     Color       cloud = mix(rgb(150, 150, 196), rgb(255, 240, 236), lit);
-                    const float warm  = std::exp(-std::pow((fx - sun.x) / 2500.f, 2.f));
-                    cloud             = mix(cloud, rgb(255, 196, 170), warm * 0.45f * lit);
+                    cloud             = mix(cloud, rgb(255, 196, 170), col.cloudWarm * 0.45f * lit);
                     c                 = over(c, cloud, dens * 0.85f);
                 }
 
                 // Mountains far away, hazy; islands' hills in front.
                 const float fm = far[static_cast<std::size_t>(x)];
                 if (fy > fm)
-                    c = over(c, mix(rgb(150, 160, 206), rgb(172, 170, 210), smoothstep(fm, horizon, fy)), coverage(fm - fy, 1.5f) * 0.85f);
+                    c = over(c, mix(rgb(150, 160, 206), rgb(172, 170, 210), smoothstep(fm, horizon, fy)), coverage(fm - fy, 1.5f));
                 const float nm = near[static_cast<std::size_t>(x)];
                 if (fy > nm)
                     c = over(c, mix(rgb(108, 122, 178), rgb(128, 138, 186), smoothstep(nm, horizon, fy)), coverage(nm - fy, 1.5f));
@@ -216,18 +240,27 @@ Rgba8Image makeBackground()
                 // Sea: deepening downwards, with glittering streaks under
                 // the sun and slow swells everywhere.
                 const float depth = (fy - horizon) / (static_cast<float>(bgH) - horizon);
-                const float warm  = std::exp(-std::pow((fx - sun.x) / 3000.f, 2.f));
-                Color       sea   = mix(mix(rgb(132, 170, 214), rgb(230, 190, 186), warm * 0.5f), rgb(60, 104, 170), smoothstep(0.f, 0.7f, depth));
+                Color sea = mix(mix(rgb(132, 170, 214), rgb(230, 190, 186), col.seaWarm * 0.5f), rgb(60, 104, 170), smoothstep(0.f, 0.7f, depth));
                 sea               = mix(sea, rgb(38, 70, 136), smoothstep(0.6f, 1.f, depth));
-                const float swell = std::sin(fx / (90.f + 160.f * depth) + std::sin(fx / 530.f) * 3.f + fy / (3.f + 10.f * depth));
-                sea               = mix(sea, rgb(170, 200, 236), smoothstep(0.75f, 1.f, swell) * 0.25f * (1.f - depth * 0.6f));
-                const float glitterWidth = 90.f + 260.f * depth;
-                const float glitter =
-                    std::exp(-std::pow((fx - sun.x) / glitterWidth, 2.f)) * smoothstep(0.3f, 0.8f, valueNoise(fx / 14.f, fy / 2.5f, 91U));
-                sea = over(sea, rgb(255, 236, 200), glitter * 0.8f * (1.f - depth * 0.7f));
-                const float moonGlow =
-                    std::exp(-std::pow((fx - moon.x) / (60.f + 150.f * depth), 2.f)) * smoothstep(0.4f, 0.8f, valueNoise(fx / 14.f, fy / 2.5f, 92U));
-                sea = over(sea, rgb(226, 232, 255), moonGlow * 0.5f * (1.f - depth));
+                // Ripples: short dashes of light, longer and wider nearer
+                // the viewer, on slow swells of light and shade.
+                const float ripple = valueNoise(fx / (30.f + 160.f * depth), fy / (1.6f + 7.f * depth), 61U);
+                const float swell  = fbm(fx / 700.f, fy / 60.f, 62U, 2);
+                sea = mix(sea, rgb(46, 84, 150), smoothstep(0.35f, 0.75f, swell) * 0.25f);
+                sea = mix(sea, rgb(178, 206, 240), smoothstep(0.68f, 0.9f, ripple) * 0.3f * (1.f - depth * 0.5f));
+                if (std::abs(fx - sun.x) < 1400.f)
+                {
+                    const float glitter = bell(fx - sun.x, 90.f + 260.f * depth) *
+                                          smoothstep(0.55f, 0.85f, fbm(fx / (16.f + 30.f * depth), fy / (2.f + 3.f * depth), 91U, 2));
+                    sea = over(sea, rgb(255, 236, 200), glitter * 0.8f * (1.f - depth * 0.7f));
+                }
+                if (std::abs(fx - moon.x) < 900.f)
+                {
+                    const float moonGlow =
+                        bell(fx - moon.x, 60.f + 150.f * depth) *
+                                           smoothstep(0.55f, 0.85f, fbm(fx / (16.f + 30.f * depth), fy / (2.f + 3.f * depth), 92U, 2));
+                    sea = over(sea, rgb(226, 232, 255), moonGlow * 0.5f * (1.f - depth));
+                }
                 c   = sea;
                 // Islands sit on the water, with their reflection below.
                 const float is = island[static_cast<std::size_t>(x)];
@@ -245,11 +278,10 @@ Rgba8Image makeBackground()
                 c             = over(c, mix(rgb(74, 96, 140), rgb(84, 104, 150), t), coverage(is - fy, 1.5f));
             }
 
-            const float  dither = hash01(x, y, 5U);
             std::uint8_t* p     = &img.px[(static_cast<std::size_t>(y) * bgW + x) * 4];
-            p[0]                = byteOf(c.r, dither);
-            p[1]                = byteOf(c.g, dither);
-            p[2]                = byteOf(c.b, dither);
+            p[0]                = byteOf(c.r);
+            p[1]                = byteOf(c.g);
+            p[2]                = byteOf(c.b);
             p[3]                = 255;
         }
     }

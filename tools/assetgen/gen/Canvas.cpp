@@ -80,10 +80,11 @@ void bleedTransparentColour(Rgba8Image& image)
     }
 }
 
-std::vector<std::uint8_t> encodePng(const Rgba8Image& image, int compressionLevel)
+std::vector<std::uint8_t> encodePng(const Rgba8Image& image, int compressionLevel, int filter)
 {
     std::vector<std::uint8_t> out;
     stbi_write_png_compression_level = compressionLevel;
+    stbi_write_force_png_filter      = filter;
     stbi_write_png_to_func(appendBytes, &out, image.w, image.h, 4, image.px.data(), image.w * 4);
     return out;
 }

@@ -202,5 +202,7 @@ Rgba8Image finish(const Canvas& canvas);
 // neighbour (breadth-first from every pixel with alpha > 0).
 void bleedTransparentColour(Rgba8Image& image);
 
-std::vector<std::uint8_t> encodePng(const Rgba8Image& image, int compressionLevel);
+// `filter` -1 lets the writer choose per row (smallest file); a fixed
+// filter is about twice as fast, which matters for the backdrop.
+std::vector<std::uint8_t> encodePng(const Rgba8Image& image, int compressionLevel, int filter = -1);
 } // namespace wf::gen

@@ -244,7 +244,7 @@ Bytes encodeMp3Loop(const std::vector<float>& stereo)
     lame_set_num_channels(gf, 2);
     lame_set_mode(gf, JOINT_STEREO);
     lame_set_brate(gf, 160);
-    lame_set_quality(gf, 2);
+    lame_set_quality(gf, 5);
     lame_set_bWriteVbrTag(gf, 1);
     if (lame_init_params(gf) < 0)
     {

@@ -219,6 +219,19 @@ std::vector<float> signedDistance(const std::vector<float>& cov, int w, int h)
     return d;
 }
 
+// The shape {d < offset} closed by `radius`: notches narrower than twice
+// the radius fill in, so a fat outline leaves no specks inside a W or an m.
+std::vector<float> closedOffset(const std::vector<float>& d, float offset, float radius)
+{
+    std::vector<std::uint8_t> far(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i)
+        far[i] = d[i] >= offset + radius;
+    std::vector<float> field = distanceTo(far, logoW, logoH);
+    for (float& v : field)
+        v = radius - v;
+    return field;
+}
+
 float sample(const std::vector<float>& field, Vec2 p)
 {
     const int x = std::clamp(static_cast<int>(p.x), 0, logoW - 1);
@@ -258,23 +271,26 @@ Rgba8Image makeLogo(const char* fontPath)
         const Vec2  r2{mask.wRight - wSpan * 0.02f, mask.wTop + 14.f};
         return std::min(sdf::triangle(p, l0, l1, l2), sdf::triangle(p, r0, r1, r2)) - 6.f;
     };
-    auto letters = [&](Vec2 p) { return sdf::smoothUnite(sample(textDist, p), ears(p), 6.f); };
+    auto letters = [&](Vec2 p) { return std::min(sample(textDist, p) - 3.f, ears(p)); };
 
     const float aa     = 1.6f;
     const Color navy   = rgb(50, 84, 135);
     const float outer  = 22.f;
     const float inner  = 11.f;
+    const std::vector<float> outerField = closedOffset(textDist, outer + 3.f, 12.f);
+    const std::vector<float> innerField = closedOffset(textDist, inner + 3.f, 12.f);
+    auto outline = [&](const std::vector<float>& field, float offset, Vec2 p) { return std::min(sample(field, p), ears(p) - offset); };
     const Box   all    = c.whole();
     const float top    = mask.wTop - earH;
     const float bottom = mask.bottom + 30.f;
 
     // Soft shadow below and right.
     c.shade(all, [&](Vec2 p) {
-        const float d = letters(p - Vec2{8.f, 14.f}) - outer;
+        const float d = outline(outerField, outer, p - Vec2{8.f, 14.f});
         return rgb(20, 34, 70, 0.35f * (1.f - smoothstep(-6.f, 22.f, d)));
     });
-    c.fill(all, aa, [&](Vec2 p) { return letters(p) - outer; }, navy);
-    c.fill(all, aa, [&](Vec2 p) { return letters(p) - inner; }, [&](Vec2 p, float) {
+    c.fill(all, aa, [&](Vec2 p) { return outline(outerField, outer, p); }, navy);
+    c.fill(all, aa, [&](Vec2 p) { return outline(innerField, inner, p); }, [&](Vec2 p, float) {
         return mix(rgb(255, 255, 255), rgb(206, 232, 255), clamp01((p.y - top) / (bottom - top)));
     });
     c.fill(all, aa, letters, [&](Vec2 p, float d) {
@@ -296,7 +312,9 @@ Rgba8Image makeLogo(const char* fontPath)
     // Gloss on the upper half of every letter.
     c.shade(all, [&](Vec2 p) {
         const float d    = letters(p);
-        const float band = 1.f - smoothstep(mask.top + (mask.bottom - mask.top) * 0.25f, mask.top + (mask.bottom - mask.top) * 0.5f, p.y);
+        // Not on the ears: they keep their pink.
+        const float band = smoothstep(mask.top - 6.f, mask.top + 8.f, p.y) *
+                           (1.f - smoothstep(mask.top + (mask.bottom - mask.top) * 0.25f, mask.top + (mask.bottom - mask.top) * 0.5f, p.y));
         return rgb(255, 255, 255, 0.45f * band * coverage(d + 7.f, 3.f));
     });
 

@@ -23,17 +23,54 @@ constexpr std::size_t loopSamples  = beatSamples * beatsPerBar * bars;
 
 float midiHz(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
 
+// Equal-power placement, -1 left to 1 right.
+struct Pan
+{
+    float l;
+    float r;
+    explicit Pan(float pan) : l(std::sqrt(0.5f * (1.f - pan))), r(std::sqrt(0.5f * (1.f + pan))) {}
+};
+
 struct StereoLoop
 {
     std::vector<float> left  = std::vector<float>(loopSamples, 0.f);
     std::vector<float> right = std::vector<float>(loopSamples, 0.f);
 
     // Writes wrap round the loop.
-    void add(std::size_t at, float v, float pan)
+    void add(std::size_t at, float v, Pan pan)
     {
         const std::size_t i = at % loopSamples;
-        left[i] += v * std::sqrt(0.5f * (1.f - pan));
-        right[i] += v * std::sqrt(0.5f * (1.f + pan));
+        left[i] += v * pan.l;
+        right[i] += v * pan.r;
+    }
+};
+
+// A sine by rotation of a unit vector: one multiply-add per sample instead
+// of a sine call, renormalised now and then so it cannot drift.
+struct Phasor
+{
+    double c = 1.0, s = 0.0, dc = 1.0, ds = 0.0;
+    int    count = 0;
+
+    Phasor(double hz, double phase = 0.0)
+        : c(std::cos(phase)), s(std::sin(phase)), dc(std::cos(6.283185307179586 * hz / sampleRate)),
+          ds(std::sin(6.283185307179586 * hz / sampleRate))
+    {
+    }
+
+    float next()
+    {
+        const double nc = c * dc - s * ds;
+        s               = s * dc + c * ds;
+        c               = nc;
+        if (++count == 4096)
+        {
+            const double k = 1.0 / std::sqrt(c * c + s * s);
+            c *= k;
+            s *= k;
+            count = 0;
+        }
+        return static_cast<float>(s);
     }
 };
 
@@ -92,16 +129,14 @@ void addMallet(StereoLoop& out, std::size_t at, float hz, float beats, float amp
 {
     const float       ring = 0.35f + 0.25f * beats;
     const std::size_t len  = samplesFor(ring * 5.f);
-    float             p1 = 0.f, p2 = 0.f, p3 = 0.f;
+    Phasor            p1(hz), p2(hz * 2.0), p3(hz * 3.93);
+    const Pan         place(pan);
     for (std::size_t i = 0; i < len; ++i)
     {
         const float t = timeOf(i);
-        p1 += twoPi * hz / static_cast<float>(sampleRate);
-        p2 += twoPi * hz * 2.f / static_cast<float>(sampleRate);
-        p3 += twoPi * hz * 3.93f / static_cast<float>(sampleRate);
-        const float v = std::sin(p1) * pluck(t, 0.004f, ring) + 0.12f * std::sin(p2) * pluck(t, 0.003f, ring * 0.5f) +
-                        0.08f * std::sin(p3) * pluck(t, 0.002f, 0.05f);
-        out.add(at + i, amp * v, pan);
+        const float v = p1.next() * pluck(t, 0.004f, ring) + 0.12f * p2.next() * pluck(t, 0.003f, ring * 0.5f) +
+                        0.08f * p3.next() * pluck(t, 0.002f, 0.05f);
+        out.add(at + i, amp * v, place);
     }
 }
 
@@ -115,6 +150,7 @@ void addPluck(StereoLoop& out, std::size_t at, float hz, float amp, float pan, N
     for (float& v : line)
         v = soften.process(noise.next());
     const std::size_t len  = samplesFor(1.6f);
+    const Pan         place(pan);
     std::size_t       head = 0;
     float             last = 0.f;
     for (std::size_t i = 0; i < len; ++i)
@@ -125,7 +161,7 @@ void addPluck(StereoLoop& out, std::size_t at, float hz, float amp, float pan, N
         last       = v;
         head       = (head + 1) % period;
         const float fade = 1.f - smoothstep(1.2f, 1.6f, timeOf(i));
-        out.add(at + i, amp * v * fade, pan);
+        out.add(at + i, amp * v * fade, place);
     }
 }
 
@@ -139,22 +175,21 @@ void addPad(StereoLoop& out, std::size_t at, std::size_t length, float hz, float
     const std::size_t          total   = length + samplesFor(release * 4.f);
     for (std::size_t v = 0; v < detune.size(); ++v)
     {
-        const float f  = hz * (1.f + detune[v]);
-        float       p1 = static_cast<float>(v) * 1.3f, p2 = 0.f;
+        const double f = hz * (1.0 + detune[v]);
+        Phasor       p1(f, static_cast<double>(v) * 1.3), p2(f * 2.0);
+        Phasor       breath(0.25, static_cast<double>(v));
+        const Pan    place(pans[v]);
+        const float  fall = std::exp(-1.f / (release * static_cast<float>(sampleRate)));
+        float        env  = 0.f;
         for (std::size_t i = 0; i < total; ++i)
         {
-            const float t   = timeOf(i);
-            float       env = smoothstep(0.f, attack, t);
-            if (t > held)
-                env *= std::exp(-(t - held) / release);
-            p1 += twoPi * f / static_cast<float>(sampleRate);
-            p2 += twoPi * f * 2.f / static_cast<float>(sampleRate);
-            if (p1 > twoPi)
-                p1 -= twoPi;
-            if (p2 > twoPi)
-                p2 -= twoPi;
-            const float breath = 0.85f + 0.15f * std::sin(twoPi * 0.25f * t + static_cast<float>(v));
-            out.add(at + i, amp * env * breath * (std::sin(p1) + 0.22f * std::sin(p2)), pans[v]);
+            const float t = timeOf(i);
+            if (t <= held)
+                env = smoothstep(0.f, attack, t);
+            else
+                env *= fall;
+            const float b = 0.85f + 0.15f * breath.next();
+            out.add(at + i, amp * env * b * (p1.next() + 0.22f * p2.next()), place);
         }
     }
 }
@@ -163,17 +198,15 @@ void addBass(StereoLoop& out, std::size_t at, float hz, float beats, float amp)
 {
     const std::size_t len  = beatsToSamples(beats) + samplesFor(0.3f);
     const float       held = static_cast<float>(beatsToSamples(beats)) / static_cast<float>(sampleRate);
-    float             p    = 0.f;
+    Phasor            p1(hz), p2(hz * 2.0), p3(hz * 3.0);
+    const Pan         centre(0.f);
     for (std::size_t i = 0; i < len; ++i)
     {
         const float t   = timeOf(i);
         float       env = pluck(t, 0.008f, 0.9f);
         if (t > held)
             env *= std::exp(-(t - held) / 0.06f);
-        p += twoPi * hz / static_cast<float>(sampleRate);
-        if (p > twoPi)
-            p -= twoPi;
-        out.add(at + i, amp * env * (std::sin(p) + 0.25f * std::sin(2.f * p) + 0.08f * std::sin(3.f * p)), 0.f);
+        out.add(at + i, amp * env * (p1.next() + 0.25f * p2.next() + 0.08f * p3.next()), centre);
     }
 }
 
@@ -184,7 +217,7 @@ void addKick(StereoLoop& out, std::size_t at, float amp)
     {
         const float t = timeOf(i);
         p += twoPi * (48.f + 70.f * std::exp(-t / 0.03f)) / static_cast<float>(sampleRate);
-        out.add(at + i, amp * std::sin(p) * pluck(t, 0.002f, 0.11f), 0.f);
+        out.add(at + i, amp * std::sin(p) * pluck(t, 0.002f, 0.11f), Pan(0.f));
     }
 }
 
@@ -197,7 +230,7 @@ void addShaker(StereoLoop& out, std::size_t at, float amp, Noise& noise)
     {
         const float t   = timeOf(i);
         const float env = smoothstep(0.f, 0.008f, t) * std::exp(-t / 0.022f);
-        out.add(at + i, amp * env * bp.process(hp.process(noise.next())), 0.35f);
+        out.add(at + i, amp * env * bp.process(hp.process(noise.next())), Pan(0.35f));
     }
 }
 
@@ -208,7 +241,7 @@ void addClave(StereoLoop& out, std::size_t at, float amp)
     {
         const float t = timeOf(i);
         p += twoPi * 2450.f / static_cast<float>(sampleRate);
-        out.add(at + i, amp * std::sin(p) * pluck(t, 0.001f, 0.018f), -0.4f);
+        out.add(at + i, amp * std::sin(p) * pluck(t, 0.001f, 0.018f), Pan(-0.4f));
     }
 }
 

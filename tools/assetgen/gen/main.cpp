@@ -62,8 +62,9 @@ std::vector<AssetRecipe> recipes()
         {"astromeow.png", [] { return png(makeAstromeow); }},
         {"bomb.png", [] { return png(makeBomb); }},
         {"logo.png", [] { return encodePng(makeLogo(WF_ASSETGEN_FONT), 8); }},
-        // The one big image: a light compression level keeps the build quick.
-        {"background.png", [] { return encodePng(makeBackground(), 3); }},
+        // The one big image: a light level and a fixed row filter keep the
+        // build quick.
+        {"background.png", [] { return encodePng(makeBackground(), 3, 1); }},
     };
 }
 
