@@ -3,6 +3,7 @@
 #include <SFML/Config.hpp>
 #include <SFML/System/Vector2.hpp>
 #include <SFML/Window/ContextSettings.hpp>
+#include <SFML/Window/VideoMode.hpp>
 
 namespace sf
 {
@@ -34,6 +35,10 @@ struct WindowSettings
 [[nodiscard]] WindowSettings makeGameWindowSettings(unsigned int antiAliasingLevel);
 
 [[nodiscard]] sf::Uint32 toWindowStyle(const WindowSettings& settings);
+
+// Where a window of the given size sits centred on the desktop; never
+// negative, so the top-left corner stays on screen.
+[[nodiscard]] sf::Vector2i centredWindowPosition(const sf::VideoMode& desktop, sf::Vector2u windowSize);
 
 // (Re)creates the window with the settings, including vsync and the cap.
 void createWindow(sf::RenderWindow& window, const WindowSettings& settings);
