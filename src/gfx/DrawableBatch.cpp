@@ -3,6 +3,7 @@
 #include "gfx/Shape.hpp"
 #include "gfx/Sprite.hpp"
 #include "gfx/Text.hpp"
+#include "gfx/TransformInline.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 
@@ -27,9 +28,19 @@ void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Ve
 {
     for (std::size_t i = 0; i < count; ++i)
     {
-        out[i]          = in[i];
-        out[i].position = transform.transformPoint(in[i].position);
+        out[i].position  = transform.transformPoint(in[i].position);
+        out[i].color     = in[i].color;
+        out[i].texCoords = in[i].texCoords;
     }
+}
+
+// Field by field: sf::Vertex's constructors live out of line in SFML's
+// shared library, a call per corner in the hottest loop of the frame.
+void setVertex(sf::Vertex& vertex, sf::Vector2f position, sf::Color color, sf::Vector2f texCoords)
+{
+    vertex.position  = position;
+    vertex.color     = color;
+    vertex.texCoords = texCoords;
 }
 
 void appendQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCount)
@@ -55,7 +66,7 @@ void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
     reserveFor(m_storage.vertices, 4);
 
     const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
-    const Transform transform = makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotation);
+    const Transform transform = detail::makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotation);
 
     const sf::FloatRect& rect = sprite.textureRect;
     const float          w    = std::abs(rect.width);
@@ -68,10 +79,10 @@ void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
     const sf::Vector2f down   = {transform.a01 * h, transform.a11 * h};
 
     sf::Vertex* v = m_storage.vertices.unsafeGrowBy(4);
-    v[0]          = sf::Vertex(origin, sprite.color, {rect.left, rect.top});
-    v[1]          = sf::Vertex(origin + down, sprite.color, {rect.left, rect.top + rect.height});
-    v[2]          = sf::Vertex(origin + right, sprite.color, {rect.left + rect.width, rect.top});
-    v[3]          = sf::Vertex(origin + right + down, sprite.color, {rect.left + rect.width, rect.top + rect.height});
+    setVertex(v[0], origin, sprite.color, {rect.left, rect.top});
+    setVertex(v[1], origin + down, sprite.color, {rect.left, rect.top + rect.height});
+    setVertex(v[2], origin + right, sprite.color, {rect.left + rect.width, rect.top});
+    setVertex(v[3], origin + right + down, sprite.color, {rect.left + rect.width, rect.top + rect.height});
 
     appendQuadIndices(m_storage.indices.unsafeGrowBy(6), base, 1);
 }
@@ -79,7 +90,7 @@ void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
 template <typename TStorage>
 void DrawableBatchImpl<TStorage>::add(const Shape& shape)
 {
-    const Transform transform = makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
+    const Transform transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
 
     const std::vector<sf::Vertex>& fill = shape.getFillVertices();
     if (fill.size() >= 3)
@@ -130,7 +141,7 @@ void DrawableBatchImpl<TStorage>::add(const Text& text)
     reserveFor(m_storage.vertices, 4 * quadCount);
 
     const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
-    const Transform transform = makeTransform(text.getPosition(), text.getScale(), text.getOrigin(), text.getRotation());
+    const Transform transform = detail::makeTransform(text.getPosition(), text.getScale(), text.getOrigin(), text.getRotation());
 
     appendQuadIndices(m_storage.indices.unsafeGrowBy(6 * quadCount), base, quadCount);
     appendTransformed(m_storage.vertices.unsafeGrowBy(4 * quadCount), transform, vertices.data(), 4 * quadCount);

@@ -104,10 +104,14 @@ void drawWithStreamingBuffers(const sf::Vertex* vertices, std::size_t vertexCoun
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void drawWithClientArrays(const sf::Vertex* vertices, const std::uint32_t* indices, std::size_t indexCount, bool texCoords)
+void drawWithClientArrays(const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
+                          std::size_t indexCount, bool texCoords)
 {
     setPointers(reinterpret_cast<const char*>(vertices), texCoords);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indices);
+    // The range spares the driver a scan of the indices for how many
+    // vertices to copy.
+    glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(vertexCount - 1), static_cast<GLsizei>(indexCount),
+                        GL_UNSIGNED_INT, indices);
 }
 
 void drawExpanded(sf::RenderTarget& target, const sf::Vertex* vertices, const std::uint32_t* indices,
@@ -155,6 +159,6 @@ void drawIndexedTriangles(sf::RenderTarget& target, const sf::Vertex* vertices, 
     if (currentStrategy == IndexedDrawStrategy::StreamingBuffers)
         drawWithStreamingBuffers(vertices, vertexCount, indices, indexCount, texCoords);
     else
-        drawWithClientArrays(vertices, indices, indexCount, texCoords);
+        drawWithClientArrays(vertices, vertexCount, indices, indexCount, texCoords);
 }
 } // namespace wf
