@@ -7,6 +7,7 @@
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/View.hpp>
+#include <SFML/Window/GlResource.hpp>
 
 namespace sf
 {
@@ -43,6 +44,16 @@ struct HudShapes
     sf::RectangleShape minimapCameraBox;
 };
 
+// SFML 2.5 takes a transient context lock every time one of its own draws
+// switches textures, and allocates when no lock is held yet: several times a
+// frame. Holding one for as long as the frame's resources live (with the
+// window's context current, as it is after start-up) turns those into
+// reference counting.
+struct HeldGlContext : sf::GlResource
+{
+    TransientContextLock lock;
+};
+
 struct RenderResources
 {
     RenderResources(const TextureAtlas& atlas, const AtlasRects& rects, const Font& font,
@@ -60,6 +71,7 @@ struct RenderResources
 
     WorldBatchScratch scratch;
     HudShapes         hud;
+    HeldGlContext     glContext;
 };
 
 // The whole world at 1/20 scale: world (0, 0) lands on window pixel

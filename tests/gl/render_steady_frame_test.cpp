@@ -1,0 +1,255 @@
+// A steady frame draws without touching the heap: the batch keeps its
+// storage, the ring and the reward text are reused, the HUD strings are
+// formatted on the stack. Every allocation of this test program is counted.
+
+#include "game/Cat.hpp"
+#include "game/GameState.hpp"
+#include "game/Input.hpp"
+#include "game/Render.hpp"
+#include "game/Resources.hpp"
+#include "gfx/DrawableBatch.hpp"
+#include "gfx/Font.hpp"
+#include "gfx/Text.hpp"
+#include "gfx/TextureAtlas.hpp"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+
+namespace
+{
+std::atomic<long> allocationCount{0};
+}
+
+void* operator new(std::size_t size)
+{
+    ++allocationCount;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace wf
+{
+namespace
+{
+std::string fontPath()
+{
+    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
+    {
+        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
+        if (std::filesystem::exists(built))
+            return built.string();
+    }
+    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+}
+
+sf::Image solidImage(unsigned width, unsigned height, sf::Color color)
+{
+    sf::Image image;
+    image.create(width, height, color);
+    return image;
+}
+
+sf::Texture solidTexture(unsigned width, unsigned height, sf::Color color)
+{
+    sf::Texture texture;
+    if (!texture.loadFromImage(solidImage(width, height, color)))
+        std::abort();
+    return texture;
+}
+
+sf::Texture makeAtlasTexture()
+{
+    sf::Texture texture;
+    if (!texture.create(1024, 1024))
+        std::abort();
+    return texture;
+}
+
+sf::FloatRect pack(TextureAtlas& atlas, unsigned width, unsigned height, sf::Color color)
+{
+    const std::optional<sf::FloatRect> rect = atlas.add(solidImage(width, height, color));
+    if (!rect)
+        std::abort();
+    return *rect;
+}
+
+Font openFont(TextureAtlas& atlas)
+{
+    std::optional<Font> font = Font::openFromFile(fontPath(), &atlas);
+    if (!font)
+        std::abort();
+    return std::move(*font);
+}
+
+class SteadyFrame : public ::testing::Test
+{
+protected:
+    SteadyFrame()
+    {
+        if (!target.create(1366, 768))
+            std::abort();
+        rects.whiteDot     = pack(atlas, 1, 1, sf::Color::White);
+        rects.bubble       = pack(atlas, 64, 64, sf::Color::Red);
+        rects.starBubble   = pack(atlas, 64, 64, sf::Color::Yellow);
+        rects.bomb         = pack(atlas, 64, 64, sf::Color::Black);
+        rects.cat          = pack(atlas, 100, 80, sf::Color::Green);
+        rects.catPaw       = pack(atlas, 20, 20, sf::Color::Green);
+        rects.particle     = pack(atlas, 8, 8, sf::Color::Cyan);
+        rects.starParticle = pack(atlas, 8, 8, sf::Color::Cyan);
+        rects.fireParticle = pack(atlas, 8, 8, sf::Color::Cyan);
+        rects.hexParticle  = pack(atlas, 8, 8, sf::Color::Cyan);
+        moneyText.setOutlineThickness(2.f);
+        comboText.setOutlineThickness(1.5f);
+        comboText.setPosition({15.f, 105.f});
+
+        // A busy field: cats of every kind, bubbles of every kind, particles
+        // and reward texts, a running combo and pulsing texts.
+        for (int i = 0; i < 4; ++i)
+        {
+            Sprite body;
+            body.position    = {200.f + 300.f * static_cast<float>(i), 400.f};
+            body.scale       = {0.2f, 0.2f};
+            body.textureRect = rects.cat;
+            Sprite paw       = body;
+            paw.textureRect  = rects.catPaw;
+            state.cats.push_back(Cat{static_cast<CatType>(i), body.position, {0.f, 0.f}, 0.f, body, paw, 300.f,
+                                     Text(font, "Pallino", 24), Text(font, "12 pops", 16), 0.f, 0.f, 0.f, 12});
+        }
+        for (int i = 0; i < 600; ++i)
+            state.bubbles.push_back(Bubble{{static_cast<float>(i * 20), static_cast<float>(i % 700)},
+                                           {0.f, 0.f},
+                                           0.1f,
+                                           3.2f,
+                                           0.3f,
+                                           static_cast<BubbleType>(i % 3)});
+        for (int i = 0; i < 200; ++i)
+        {
+            Particle p{};
+            p.data.position = {static_cast<float>(i * 5), 300.f};
+            p.data.scale    = 0.5f;
+            p.data.opacity  = 0.7f;
+            p.type          = static_cast<ParticleType>(i % 4);
+            state.particles.push_back(p);
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            TextParticle t{};
+            std::snprintf(t.text, sizeof(t.text), "+$%d x%d", 25 * i, i % 7 + 1);
+            t.data.position = {static_cast<float>(100 + i * 40), 200.f};
+            t.data.scale    = 1.f;
+            t.data.opacity  = 0.4f;
+            state.textParticles.push_back(t);
+        }
+        state.money          = 1234567890; // every digit: their glyphs are laid out once
+        state.comboUnlocked  = true;
+        state.comboCount     = 12;
+        state.comboTimer     = 400.f;
+        state.deltaTimeMs    = 7.f;
+        state.worldView      = makeWorldView(100.f);
+    }
+
+    // Pulses set by pops between frames, as the world would set them.
+    void popHappened()
+    {
+        state.moneyPulseScale    = 1.f;
+        state.moneyPulseRotation = 0.2f;
+        state.comboPulseScale    = 1.f;
+        state.comboPulseRotation = -0.2f;
+    }
+
+    sf::RenderTexture target;
+    TextureAtlas      atlas{makeAtlasTexture()};
+    Font              font{openFont(atlas)};
+    AtlasRects        rects{};
+    sf::Texture       backgroundTexture{solidTexture(512, 256, sf::Color::Blue)};
+    sf::Texture       logoTexture{solidTexture(256, 128, sf::Color::Red)};
+    Text              moneyText{font, "$0", 32};
+    Text              comboText{font, "x1", 24};
+    CPUDrawableBatch  batch;
+    RenderResources   resources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
+    GameState         state;
+};
+
+TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)
+{
+    // The first frames grow the batch and lay out every glyph once.
+    for (int i = 0; i < 3; ++i)
+    {
+        popHappened();
+        fillWorldBatch(batch, state, rects, resources.scratch);
+        updateMoneyText(moneyText, state);
+        updateComboText(comboText, state);
+        updateHudShapes(resources.hud, comboText, state);
+    }
+    const std::size_t vertexCapacity = batch.getStorage().vertices.capacity();
+
+    popHappened();
+    state.money      = 1234567899; // a new amount, same length, known glyphs
+    state.comboCount = 30;         // "x31" after "x13"
+    const long before = allocationCount.load();
+    fillWorldBatch(batch, state, rects, resources.scratch);
+    updateMoneyText(moneyText, state);
+    updateComboText(comboText, state);
+    updateHudShapes(resources.hud, comboText, state);
+    const long allocations = allocationCount.load() - before;
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(batch.getStorage().vertices.capacity(), vertexCapacity);
+    EXPECT_GT(batch.getStorage().vertices.size(), 600u * 4u);
+}
+
+TEST_F(SteadyFrame, DrawingAWholeFrameOffScreenAllocatesNothing)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        popHappened();
+        drawWorldAndHud(target, state, resources);
+        drawLogo(target, logoTexture, state.deltaTimeMs);
+        target.display();
+    }
+
+    popHappened();
+    state.money      = 1234567899;
+    state.comboCount = 30;
+    const long before = allocationCount.load();
+    drawWorldAndHud(target, state, resources);
+    drawLogo(target, logoTexture, state.deltaTimeMs);
+    const long allocations = allocationCount.load() - before;
+    target.display();
+
+    EXPECT_EQ(allocations, 0);
+}
+} // namespace
+} // namespace wf
