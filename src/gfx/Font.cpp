@@ -79,6 +79,10 @@ struct Font::Impl
     std::optional<TextureAtlas>  fallbackAtlas;
     std::unordered_map<unsigned int, std::unordered_map<std::uint64_t, Glyph>> glyphTables;
     TrivialVector<std::uint8_t>  pixelBuffer;
+    // Texts ask for many glyphs of one size in a row: remember that size's
+    // table (map nodes never move, so the pointer stays valid).
+    unsigned int                                lastSize{0};
+    std::unordered_map<std::uint64_t, Glyph>*   lastTable{nullptr};
     bool                         smooth{true};
     Info                         info;
 
@@ -351,8 +355,13 @@ Glyph Font::Impl::loadGlyph(std::uint32_t codePoint, unsigned int characterSize,
 
 const Glyph& Font::getGlyph(std::uint32_t codePoint, unsigned int characterSize, bool bold, float outlineThickness) const
 {
-    Impl&             impl  = *m_impl;
-    auto&             table = impl.glyphTables[characterSize];
+    Impl& impl = *m_impl;
+    if (impl.lastTable == nullptr || impl.lastSize != characterSize)
+    {
+        impl.lastTable = &impl.glyphTables[characterSize];
+        impl.lastSize  = characterSize;
+    }
+    auto& table = *impl.lastTable;
     const std::uint64_t key = glyphKey(FT_Get_Char_Index(impl.handles->face, codePoint), bold, outlineThickness);
 
     if (const auto found = table.find(key); found != table.end())

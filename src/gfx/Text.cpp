@@ -90,6 +90,15 @@ bool isLayoutSpace(std::uint32_t c)
     return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
 }
 
+// Field by field: sf::Vertex's constructors are out-of-line calls into
+// SFML's shared library, which showed as half of the layout time.
+void setVertex(sf::Vertex& vertex, sf::Vector2f position, sf::Color color, sf::Vector2f texCoords)
+{
+    vertex.position  = position;
+    vertex.color     = color;
+    vertex.texCoords = texCoords;
+}
+
 // Quad corners in the order the batch and the index pattern expect:
 // top-left, top-right, bottom-left, bottom-right. The 1-unit growth keeps
 // filtered edges inside the glyph's transparent margin.
@@ -107,10 +116,10 @@ void writeGlyphQuad(sf::Vertex* out, sf::Vector2f pen, sf::Color color, const Gl
     const float u2 = glyph.textureRect.left + glyph.textureRect.width + padding;
     const float v2 = glyph.textureRect.top + glyph.textureRect.height + padding;
 
-    out[0] = sf::Vertex({pen.x + left - shear * top, pen.y + top}, color, {u1, v1});
-    out[1] = sf::Vertex({pen.x + right - shear * top, pen.y + top}, color, {u2, v1});
-    out[2] = sf::Vertex({pen.x + left - shear * bottom, pen.y + bottom}, color, {u1, v2});
-    out[3] = sf::Vertex({pen.x + right - shear * bottom, pen.y + bottom}, color, {u2, v2});
+    setVertex(out[0], {pen.x + left - shear * top, pen.y + top}, color, {u1, v1});
+    setVertex(out[1], {pen.x + right - shear * top, pen.y + top}, color, {u2, v1});
+    setVertex(out[2], {pen.x + left - shear * bottom, pen.y + bottom}, color, {u1, v2});
+    setVertex(out[3], {pen.x + right - shear * bottom, pen.y + bottom}, color, {u2, v2});
 }
 
 // An underline or strike-through: whole pixels, widened by the outline.
@@ -120,10 +129,10 @@ void writeLineQuad(sf::Vertex* out, float lineLength, float lineTop, sf::Color c
     const float top    = std::floor(lineTop + offset - (thickness / 2.f) + 0.5f);
     const float bottom = top + std::floor(thickness + 0.5f);
 
-    out[0] = sf::Vertex({-outlineThickness, top - outlineThickness}, color, {1.f, 1.f});
-    out[1] = sf::Vertex({lineLength + outlineThickness, top - outlineThickness}, color, {1.f, 1.f});
-    out[2] = sf::Vertex({-outlineThickness, bottom + outlineThickness}, color, {1.f, 1.f});
-    out[3] = sf::Vertex({lineLength + outlineThickness, bottom + outlineThickness}, color, {1.f, 1.f});
+    setVertex(out[0], {-outlineThickness, top - outlineThickness}, color, {1.f, 1.f});
+    setVertex(out[1], {lineLength + outlineThickness, top - outlineThickness}, color, {1.f, 1.f});
+    setVertex(out[2], {-outlineThickness, bottom + outlineThickness}, color, {1.f, 1.f});
+    setVertex(out[3], {lineLength + outlineThickness, bottom + outlineThickness}, color, {1.f, 1.f});
 }
 } // namespace
 
@@ -300,8 +309,9 @@ void Text::ensureGeometryUpdate() const
 
     const Font&        font               = *m_font;
     const unsigned int size               = m_characterSize;
-    const float        underlineOffset    = font.getUnderlinePosition(size);
-    const float        underlineThickness = font.getUnderlineThickness(size);
+    const bool         anyLines           = isUnderlined || isStrikeThrough;
+    const float        underlineOffset    = anyLines ? font.getUnderlinePosition(size) : 0.f;
+    const float        underlineThickness = anyLines ? font.getUnderlineThickness(size) : 0.f;
 
     float strikeThroughOffset = 0.f;
     if (isStrikeThrough)
