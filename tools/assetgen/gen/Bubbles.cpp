@@ -66,7 +66,7 @@ Rgba8Image makeStarBubble()
     // Warm glow in the middle, then the star.
     c.glow(c.whole(), [&](Vec2 p) {
         const float r = length(p - bubbleCentre) / bubbleR;
-        return rgb(255, 200, 90, 0.35f * std::exp(-r * r * 4.f));
+        return rgb(255, 200, 90, 0.35f * std::exp(-r * r * 4.f) * coverage(length(p - bubbleCentre) - bubbleR, bubbleAa));
     });
     auto starShape = [](Vec2 p) { return sdf::star(p, bubbleCentre + Vec2{0.f, 8.f}, 150.f, 66.f, 5, 0.f) - 10.f; };
     inked(c, c.whole(), 10.f, 12.f, rgb(214, 120, 30), starShape, [](Vec2 p, float d) {
@@ -87,7 +87,7 @@ Rgba8Image makeBomb()
     const Color ink = rgb(18, 16, 24);
 
     // Fuse, behind the cap: a rope curving up to the right.
-    const Vec2 f0{372.f, 136.f}, f1{420.f, 60.f}, f2{456.f, 70.f};
+    const Vec2 f0{372.f, 136.f}, f1{414.f, 66.f}, f2{440.f, 78.f};
     inked(c, c.whole(), aa, 10.f, ink, [&](Vec2 p) { return sdf::bezierStroke(p, f0, f1, f2, 15.f, 12.f); },
           [&](Vec2 p, float) {
               const float twist = std::sin((p.x + p.y) * 0.16f);
@@ -123,14 +123,14 @@ Rgba8Image makeBomb()
     const Vec2 spark = f2 + Vec2{4.f, -4.f};
     c.glow(c.whole(), [&](Vec2 p) {
         const float d = length(p - spark);
-        return rgb(255, 170, 60, 0.9f * std::exp(-d * d / (2.f * 26.f * 26.f)));
+        return rgb(255, 170, 60, 0.9f * std::exp(-d * d / (2.f * 30.f * 30.f)) * (1.f - smoothstep(40.f, 64.f, d)));
     });
-    c.fill(boxAround(spark, 60.f), 6.f, [&](Vec2 p) { return sdf::star(p, spark, 50.f, 14.f, 8, 0.2f); },
+    c.fill(boxAround(spark, 70.f), 6.f, [&](Vec2 p) { return sdf::star(p, spark, 58.f, 16.f, 8, 0.2f); },
            [&](Vec2 p, float) {
-               const float d = length(p - spark) / 50.f;
+               const float d = length(p - spark) / 58.f;
                return mix(rgb(255, 255, 220), rgb(255, 150, 40), smoothstep(0.1f, 0.9f, d));
            });
-    c.fill(boxAround(spark, 30.f), 4.f, [&](Vec2 p) { return sdf::circle(p, spark, 12.f); }, rgb(255, 255, 240));
+    c.fill(boxAround(spark, 30.f), 4.f, [&](Vec2 p) { return sdf::circle(p, spark, 15.f); }, rgb(255, 255, 240));
     return finish(c);
 }
 
@@ -179,13 +179,14 @@ Rgba8Image makeFireParticle()
     auto   flame = [](Vec2 p) {
         // A teardrop: round below, drawn up into a wavering tip.
         const float round = sdf::circle(p, {64.f, 82.f}, 34.f);
-        const float tip   = sdf::triangle(p, {34.f, 74.f}, {94.f, 74.f}, {70.f, 6.f});
+        const float tip   = sdf::triangle(p, {34.f, 74.f}, {94.f, 74.f}, {70.f, 14.f});
         return sdf::smoothUnite(round, tip, 16.f);
     };
     // Outer glow.
     c.shade(c.whole(), [&](Vec2 p) {
-        const float d = flame(p);
-        return rgb(255, 96, 20, 0.5f * std::exp(-std::max(d, 0.f) / 9.f) * (d > 0.f ? 1.f : 0.f));
+        const float d    = flame(p);
+        const float edge = std::min(std::min(p.x, p.y), std::min(128.f - p.x, 128.f - p.y));
+        return rgb(255, 96, 20, 0.5f * std::exp(-std::max(d, 0.f) / 9.f) * (d > 0.f ? 1.f : 0.f) * smoothstep(1.f, 10.f, edge));
     });
     c.fill(c.whole(), 4.f, flame, [&](Vec2 p, float d) {
         const float heat = clamp01(-d / 26.f) * clamp01(1.2f - (82.f - p.y) / 100.f);

@@ -154,15 +154,15 @@ void drawBody(Canvas& c, const CatLook& look)
     // Front paws.
     for (int side = 0; side < 2; ++side)
     {
-        const Vec2 centre = side == 0 ? Vec2{204.f, 468.f} : Vec2{308.f, 468.f};
-        auto       paw    = [&](Vec2 p) { return sdf::ellipse(p, centre, 46.f, 29.f); };
+        const Vec2 centre = side == 0 ? Vec2{204.f, 464.f} : Vec2{308.f, 464.f};
+        auto       paw    = [&](Vec2 p) { return sdf::ellipse(p, centre, 46.f, 27.f); };
         inked(c, boxAround(centre, 70.f), catAa, catInk, look.ink, paw, [&](Vec2 p, float d) {
             return toned(look.belly, p, d, 440.f, 500.f, 12.f);
         });
         for (int toe = -1; toe <= 1; toe += 2)
         {
             const Vec2 a = centre + Vec2{static_cast<float>(toe) * 12.f, 8.f};
-            const Vec2 b = centre + Vec2{static_cast<float>(toe) * 13.f, 27.f};
+            const Vec2 b = centre + Vec2{static_cast<float>(toe) * 13.f, 25.f};
             c.fill(boxAround(centre, 60.f), catAa, [&](Vec2 p) { return sdf::capsule(p, a, b, 3.5f); }, look.ink);
         }
     }
@@ -345,7 +345,7 @@ CatLook gingerLook()
 void drawHorn(Canvas& c, Color ink)
 {
     const Vec2 base{256.f, 126.f};
-    const Vec2 tip{262.f, 14.f};
+    const Vec2 tip{262.f, 26.f};
     auto       horn = [&](Vec2 p) {
         return sdf::triangle(p, base + Vec2{-30.f, 4.f}, base + Vec2{30.f, 4.f}, tip) - 5.f;
     };
@@ -416,7 +416,7 @@ void drawWitchHat(Canvas& c, Color ink)
     const Box   box{40, 0, 480, 200};
     // The cone leans and its tip flops to the right.
     auto cone = [&](Vec2 p) {
-        const std::array<Vec2, 5> v{Vec2{168.f, 140.f}, Vec2{232.f, 40.f}, Vec2{292.f, 6.f}, Vec2{284.f, 54.f}, Vec2{344.f, 140.f}};
+        const std::array<Vec2, 5> v{Vec2{168.f, 140.f}, Vec2{234.f, 56.f}, Vec2{296.f, 24.f}, Vec2{284.f, 66.f}, Vec2{344.f, 140.f}};
         return sdf::polygon(p, v) - 8.f;
     };
     inked(c, box, catAa, catInk, ink, cone, [&](Vec2 p, float d) {
@@ -436,7 +436,7 @@ void drawWitchHat(Canvas& c, Color ink)
         return mix(col, dark, smoothstep(-14.f, 0.f, d) * 0.5f);
     });
     // A small star charm on the cone.
-    c.fill(box, catAa, [](Vec2 p) { return sdf::star(p, {244.f, 78.f}, 15.f, 6.5f, 5, 0.2f) - 1.5f; }, rgb(255, 224, 120));
+    c.fill(box, catAa, [](Vec2 p) { return sdf::star(p, {246.f, 88.f}, 15.f, 6.5f, 5, 0.2f) - 1.5f; }, rgb(255, 224, 120));
 }
 
 void drawHelmet(Canvas& c)

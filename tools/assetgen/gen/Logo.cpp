@@ -227,8 +227,10 @@ std::vector<float> closedOffset(const std::vector<float>& d, float offset, float
     for (std::size_t i = 0; i < d.size(); ++i)
         far[i] = d[i] >= offset + radius;
     std::vector<float> field = distanceTo(far, logoW, logoH);
-    for (float& v : field)
-        v = radius - v;
+    // Inside the far region the plain offset distance takes over, so soft
+    // effects that reach further out than `radius` still fade to nothing.
+    for (std::size_t i = 0; i < field.size(); ++i)
+        field[i] = far[i] ? d[i] - offset : radius - field[i];
     return field;
 }
 
