@@ -499,6 +499,27 @@ TEST(PointerPassTest, ClickSeesTheBubbleAfterItMoved)
     EXPECT_FALSE(f.state.clickPending);
 }
 
+TEST(PointerPassTest, BubblePoppedByTheClickIsNotTestedAgainstTheFinger)
+{
+    PopFixture f;
+    // Reborn bubbles are wider than the world, so a finger anywhere would
+    // hit the reborn one if it were tested again in this frame.
+    f.rects.bubble.width = 1.0e6f;
+    f.addBubble({300.f, 100.f}, 10.f);
+    f.state.clickPending       = true;
+    f.state.clickPosition      = {300.f, 100.f};
+    f.state.fingerPositions[0] = {900.f, 500.f};
+
+    updateBubbleWorld(f.state, f.resources);
+    EXPECT_EQ(f.state.money, 1u);
+    ASSERT_GT(f.state.bubbles[0].radius, 20000.f);
+
+    // In the next frame the finger meets the reborn bubble.
+    f.state.clickPending = false;
+    updateBubbleWorld(f.state, f.resources);
+    EXPECT_EQ(f.state.money, 2u);
+}
+
 TEST(PointerPassTest, MissedClickPopsNothing)
 {
     PopFixture f;

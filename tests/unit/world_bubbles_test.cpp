@@ -307,6 +307,7 @@ TEST(BubbleCollisionTest, PushesOverlappingPairsApart)
         {"vertical pair", {224.f, 290.f}, 10.f, {224.f, 304.f}, 10.f, {0.f, -0.075f}, {0.f, 0.075f}},
         {"the larger one gives way less", {200.f, 300.f}, 10.f, {220.f, 300.f}, 20.f, {-0.2f, 0.f}, {0.05f, 0.f}},
         {"far apart", {200.f, 300.f}, 10.f, {400.f, 300.f}, 10.f, {0.f, 0.f}, {0.f, 0.f}},
+        {"last row of the grid", {100.f, 800.f}, 10.f, {114.f, 800.f}, 10.f, {-0.075f, 0.f}, {0.075f, 0.f}},
     };
 
     for (const Case& c : cases)
@@ -354,6 +355,39 @@ TEST(BubbleCollisionTest, PairSharingTwoCellsIsPushedTwice)
     const float gap = f.state.bubbles[1].position.x - f.state.bubbles[0].position.x;
     EXPECT_GT(gap, 10.49f);
     EXPECT_LT(gap, 10.50f);
+}
+
+TEST(BubbleCollisionTest, CellsAreVisitedColumnByColumn)
+{
+    // X spans cells (0, 0) to (1, 1); B overlaps it only in cell (1, 0) and
+    // C only in cell (0, 1). Column order pushes X against C first.
+    const Bubble x = WorldFixture::makeBubble({64.f, 64.f}, 10.f);
+    const Bubble b = WorldFixture::makeBubble({72.f, 55.f}, 8.f);
+    const Bubble c = WorldFixture::makeBubble({55.f, 72.f}, 8.f);
+
+    auto pushInOrder = [&](bool cFirst)
+    {
+        std::array<Bubble, 3> out{x, b, c};
+        for (int step = 0; step < 2; ++step)
+        {
+            Bubble&    other    = (step == 0) == cFirst ? out[2] : out[1];
+            const auto [mx, mo] = expectedPush(out[0], other);
+            out[0].position += mx;
+            other.position += mo;
+        }
+        return out;
+    };
+    const std::array<Bubble, 3> columnOrder = pushInOrder(true);
+    const std::array<Bubble, 3> rowOrder    = pushInOrder(false);
+    ASSERT_NE(columnOrder[0].position, rowOrder[0].position) << "the fixture must tell the orders apart";
+
+    WorldFixture f;
+    f.state.bubbles = {x, b, c};
+    f.state.targetBubbleCount = 3;
+    refreshBubbleGrid(f.state);
+    separateBubbles(f.state);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(f.state.bubbles[i].position, columnOrder[i].position) << i;
 }
 
 TEST(BubbleCollisionTest, ZeroStepMovesNothingButStillPushes)
