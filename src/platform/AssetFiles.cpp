@@ -219,6 +219,35 @@ const char* findMp3Defect(const Bytes& b)
     if (end >= offset + 128 && b.tagAt(end - 128, "TAG"))
         end -= 128;
 
+    // An encoder's information frame ("Xing" or "Info" right after the first
+    // frame's side information) may say how many frames and bytes follow:
+    // the only way to tell a file cut between two frames from a short song.
+    std::uint32_t declaredFrames = 0;
+    std::uint32_t declaredBytes  = 0;
+    if (mpegFrameLength(b, offset) != 0)
+    {
+        const std::uint32_t header   = b.be32(offset);
+        const bool          mpeg1    = ((header >> 19) & 3u) == 3u;
+        const bool          mono     = ((header >> 6) & 3u) == 3u;
+        const bool          crc      = ((header >> 16) & 1u) == 0u;
+        const std::size_t   sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const std::size_t   tag      = offset + 4 + (crc ? 2 : 0) + sideInfo;
+        if ((b.tagAt(tag, "Xing") || b.tagAt(tag, "Info")) && b.has(tag, 8))
+        {
+            const std::uint32_t flags = b.be32(tag + 4);
+            std::size_t         field = tag + 8;
+            if ((flags & 1u) != 0 && b.has(field, 4))
+            {
+                declaredFrames = b.be32(field);
+                field += 4;
+            }
+            if ((flags & 2u) != 0 && b.has(field, 4))
+                declaredBytes = b.be32(field);
+        }
+    }
+    if (declaredBytes > b.size)
+        return "MP3 file is truncated (shorter than its header says)";
+
     std::size_t frames = 0;
     while (offset < end)
     {
@@ -231,9 +260,12 @@ const char* findMp3Defect(const Bytes& b)
         offset += length;
         ++frames;
     }
-    // One frame may be the encoder's information frame, which holds no sound.
+    // One frame may be the encoder's information frame, which holds no sound
+    // and is not counted in the frames it declares.
     if (frames < 2)
         return "MP3 file has no audio frames";
+    if (declaredFrames != 0 && frames - 1 < declaredFrames)
+        return "MP3 file is truncated (fewer frames than its header says)";
     return nullptr;
 }
 

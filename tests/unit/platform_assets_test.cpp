@@ -74,6 +74,26 @@ void appendMp3Frame(Bytes& bytes)
     bytes[start + 3] = 0x00;
 }
 
+void putBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// frameCount frames, the first one an encoder's information frame that
+// declares the others and the file's size, as LAME writes it.
+Bytes mp3WithInfoFrame(std::size_t frameCount)
+{
+    Bytes bytes;
+    for (std::size_t i = 0; i < frameCount; ++i)
+        appendMp3Frame(bytes);
+    std::memcpy(&bytes[4 + 32], "Info", 4); // after the stereo side information
+    putBigEndian(bytes, 40, 3);             // frame and byte counts present
+    putBigEndian(bytes, 44, static_cast<std::uint32_t>(frameCount - 1));
+    putBigEndian(bytes, 48, static_cast<std::uint32_t>(bytes.size()));
+    return bytes;
+}
+
 // Whole, valid files of every kind, made by the libraries themselves where
 // they can write the format.
 class AssetFiles : public ::testing::Test
@@ -246,6 +266,23 @@ TEST_F(AssetFiles, Mp3WithGarbageBetweenFramesOrASingleFrameIsRefused)
     const Bytes& whole41 = whole[wf::AssetKind::Mp3];
     const Bytes  cutOnBoundary(whole41.begin(), whole41.begin() + 417 * 20);
     EXPECT_EQ(defect(wf::AssetKind::Mp3, cutOnBoundary), nullptr);
+}
+
+TEST_F(AssetFiles, Mp3CutBetweenFramesIsCaughtByItsInformationFrame)
+{
+    const Bytes whole40 = mp3WithInfoFrame(40);
+    EXPECT_EQ(defect(wf::AssetKind::Mp3, whole40), nullptr);
+    for (const std::size_t frames : {std::size_t{39}, std::size_t{20}, std::size_t{2}})
+    {
+        const Bytes cut(whole40.begin(), whole40.begin() + static_cast<std::ptrdiff_t>(417 * frames));
+        EXPECT_NE(defect(wf::AssetKind::Mp3, cut), nullptr) << frames << " frames kept";
+    }
+    // The music loader refuses it too, naming the file.
+    const Bytes cut(whole40.begin(), whole40.begin() + 417 * 20);
+    const std::string path = write("cut-on-frame.mp3", cut);
+    ErrCapture        err;
+    EXPECT_EQ(wf::Mp3Music::openFromFile(path), nullptr);
+    EXPECT_NE(err.text().find(path), std::string::npos) << err.text();
 
     // A leading ID3 tag and a trailing ID3v1 tag are not frames but allowed.
     Bytes tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 5, 'a', 'b', 'c', 'd', 'e'};
