@@ -63,6 +63,22 @@ inline AtlasRects makeTestRects()
     return rects;
 }
 
+// One GL context, atlas and font for the whole test program: opening and
+// closing the X display for every test makes Xvfb refuse a connection now
+// and then.
+struct CatGl
+{
+    sf::Context         context;
+    TextureAtlas        atlas{makeAtlasTexture()};
+    std::optional<Font> font{Font::openFromFile(catFontPath(), &atlas)};
+};
+
+inline CatGl& catGl()
+{
+    static CatGl gl;
+    return gl;
+}
+
 class CatWorld : public ::testing::Test
 {
 protected:
@@ -111,9 +127,7 @@ protected:
                              [type](const Particle& p) { return p.type == type; }));
     }
 
-    sf::Context          context;
-    TextureAtlas         atlas{makeAtlasTexture()};
-    std::optional<Font>  font{Font::openFromFile(catFontPath(), &atlas)};
+    std::optional<Font>& font{catGl().font};
     AtlasRects           rects{makeTestRects()};
     test::RecordingSoundPlayer sounds;
     GameResources        resources{rects, *font, sounds};
