@@ -595,10 +595,14 @@ Rgba8Image renderPaw(const PawLook& look)
         Color      col = mix(mix(look.bean, rgb(255, 255, 255), 0.3f), look.bean, clamp01((q.y - 60.f) / 80.f));
         return mix(col, scaled(look.bean, 0.8f), smoothstep(-6.f, 0.f, d) * 0.5f);
     };
+    // The big pad: three soft lobes along its lower edge under a rounded top.
     c.fill(box, pawAa, [&](Vec2 p) {
-        const Vec2 q = local(p);
-        const std::array<Vec2, 5> pad{Vec2{92.f, 170.f}, Vec2{112.f, 132.f}, Vec2{144.f, 132.f}, Vec2{164.f, 170.f}, Vec2{128.f, 190.f}};
-        return sdf::polygon(q, pad) - 16.f;
+        const Vec2  q   = local(p);
+        const float top = sdf::ellipse(q, {128.f, 152.f}, 34.f, 24.f);
+        float       d   = top;
+        for (float x : {96.f, 128.f, 160.f})
+            d = sdf::smoothUnite(d, sdf::circle(q, {x, x == 128.f ? 182.f : 174.f}, 22.f), 14.f);
+        return d;
     }, beanPaint);
     const std::array<Vec2, 4> toeBeans{Vec2{78.f, 108.f}, Vec2{108.f, 82.f}, Vec2{148.f, 82.f}, Vec2{178.f, 108.f}};
     for (const Vec2& t : toeBeans)

@@ -257,7 +257,7 @@ Rgba8Image makeLogo(const char* fontPath)
 {
     Canvas   c(logoW, logoH);
     TextMask mask;
-    if (!renderText(fontPath, "Whiskerfoam", 900.f, {512.f, 250.f}, mask))
+    if (!renderText(fontPath, "Whiskerfoam", 920.f, {512.f, 250.f}, mask))
         return {};
     const std::vector<float> textDist = signedDistance(mask.coverage, logoW, logoH);
 
@@ -273,14 +273,14 @@ Rgba8Image makeLogo(const char* fontPath)
         const Vec2  r2{mask.wRight - wSpan * 0.02f, mask.wTop + 14.f};
         return std::min(sdf::triangle(p, l0, l1, l2), sdf::triangle(p, r0, r1, r2)) - 6.f;
     };
-    auto letters = [&](Vec2 p) { return std::min(sample(textDist, p) - 3.f, ears(p)); };
+    auto letters = [&](Vec2 p) { return std::min(sample(textDist, p) - 6.f, ears(p)); };
 
     const float aa     = 1.6f;
     const Color navy   = rgb(50, 84, 135);
     const float outer  = 22.f;
     const float inner  = 11.f;
-    const std::vector<float> outerField = closedOffset(textDist, outer + 3.f, 12.f);
-    const std::vector<float> innerField = closedOffset(textDist, inner + 3.f, 12.f);
+    const std::vector<float> outerField = closedOffset(textDist, outer + 6.f, 12.f);
+    const std::vector<float> innerField = closedOffset(textDist, inner + 6.f, 12.f);
     auto outline = [&](const std::vector<float>& field, float offset, Vec2 p) { return std::min(sample(field, p), ears(p) - offset); };
     const Box   all    = c.whole();
     const float top    = mask.wTop - earH;

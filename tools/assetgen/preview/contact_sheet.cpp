@@ -78,16 +78,21 @@ int main(int argc, char** argv)
     std::mt19937 rng(7);
     auto         uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
 
-    // Cats at 0.2 with their paws at 0.1 at the resting point, one paw
-    // reaching out the way the game turns it (reach angle + 45 degrees).
+    // Cats at 0.2 with their paws at 0.1: above, resting beside the body
+    // (20 px left, 20 down); below, reaching for a bubble, turned the way
+    // the game turns it (reach angle + 45 degrees).
     for (std::size_t i = 0; i < cats.size(); ++i)
     {
-        const sf::Vector2f at{110.f + 150.f * static_cast<float>(i), 120.f};
+        const sf::Vector2f at{110.f + 150.f * static_cast<float>(i), 100.f};
         drawSprite(rt, cats[i].texture, at, 0.2f, 0.f, true);
         if (i < paws.size())
         {
-            const sf::Vector2f target{at.x + 40.f, at.y + 90.f};
-            const float        reach = std::atan2(target.y - at.y, target.x - at.x) + 0.7853982f;
+            drawSprite(rt, paws[i].texture, {at.x - 20.f, at.y + 20.f}, 0.1f, 0.f, true);
+            const sf::Vector2f below{at.x, at.y + 110.f};
+            drawSprite(rt, cats[i].texture, below, 0.2f, 0.f, true);
+            const sf::Vector2f target{below.x + 62.f, below.y - 40.f};
+            drawSprite(rt, bubble.texture, target, 0.07f, 0.f, true);
+            const float reach = std::atan2(target.y - below.y, target.x - below.x) + 0.7853982f;
             drawSprite(rt, paws[i].texture, target, 0.1f, reach, true);
         }
     }
@@ -106,11 +111,11 @@ int main(int argc, char** argv)
         for (int n = 0; n < 14; ++n)
         {
             const float scale = 0.0427f + (0.1037f - 0.0427f) * static_cast<float>(n) / 13.f;
-            drawSprite(rt, *kinds[k], {60.f + 58.f * static_cast<float>(n), 290.f + 62.f * static_cast<float>(k)}, scale, 0.f, true);
+            drawSprite(rt, *kinds[k], {60.f + 58.f * static_cast<float>(n), 300.f + 58.f * static_cast<float>(k)}, scale, 0.f, true);
         }
     // A loose crowd of normal bubbles.
     for (int n = 0; n < 60; ++n)
-        drawSprite(rt, bubble.texture, {uniform(900.f, 1340.f), uniform(250.f, 460.f)}, uniform(0.07f, 0.17f) * 0.61f, 0.f, true);
+        drawSprite(rt, bubble.texture, {uniform(900.f, 1340.f), uniform(260.f, 450.f)}, uniform(0.07f, 0.17f) * 0.61f, 0.f, true);
 
     // Particles as the recipes make them: origin at the top-left corner,
     // random turn, scale (0.08..0.27) x size factor, fading alpha.
