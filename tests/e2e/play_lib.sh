@@ -1,0 +1,165 @@
+# Helpers for the play-through tests: they start the real game on a virtual
+# display of their own, drive it with xdotool like a player would, and look
+# at screenshots by regions and colours (tests/e2e/play_probe.py).
+#
+# Environment (set by ctest): WF_GAME, the executable; WF_BINARY_DIR, the
+# build tree with resources/; WF_SOURCE_DIR, the source tree.
+#
+# Usage: . "$(dirname "$0")/play_lib.sh"; play_own_display "$0" "$@";
+#        play_setup; play_start; ...
+
+PLAY_SCREEN="-screen 0 1366x768x24"
+PLAY_DIR=$(cd "$(dirname "$0")" && pwd)
+PLAY_PROBE="$PLAY_DIR/play_probe.py"
+
+# Re-runs the calling script under its own virtual X server (tests may run
+# in parallel, each with its own display).
+play_own_display() {
+    if [ -z "${PLAY_OWN_DISPLAY:-}" ]; then
+        PLAY_OWN_DISPLAY=1
+        export PLAY_OWN_DISPLAY
+        exec xvfb-run -a -s "$PLAY_SCREEN" sh "$@"
+    fi
+}
+
+play_fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${PLAY_TMP:-}" ] && [ -n "${PLAY_KEEP:-}" ]; then
+        echo "screenshots kept in $PLAY_TMP" >&2
+        PLAY_TMP=
+    fi
+    exit 1
+}
+
+play_note() {
+    echo "$*"
+}
+
+play_setup() {
+    [ -n "${WF_GAME:-}" ] || play_fail "WF_GAME is not set"
+    [ -x "$WF_GAME" ] || play_fail "no game executable at $WF_GAME"
+    [ -d "${WF_BINARY_DIR:-}/resources" ] || play_fail "no resources in WF_BINARY_DIR=${WF_BINARY_DIR:-}"
+    PLAY_TMP=$(mktemp -d "${TMPDIR:-/tmp}/wf_play.XXXXXX")
+    trap 'play_cleanup' EXIT INT TERM
+    # The game reads resources/ from its working directory and writes the
+    # GUI's settings file there: give it a directory of its own.
+    ln -s "$WF_BINARY_DIR/resources" "$PLAY_TMP/resources"
+    # The backdrop at the camera's start, to tell the world from what is
+    # drawn over it.
+    convert "$WF_BINARY_DIR/resources/background.png" -crop 1366x768+0+0 +repage -depth 8 \
+        "ppm:$PLAY_TMP/background.ppm" || play_fail "cannot read the background image"
+}
+
+play_cleanup() {
+    for key in F4 Left Right; do
+        xdotool keyup "$key" 2>/dev/null
+    done
+    if [ -n "${PLAY_PID:-}" ] && kill -0 "$PLAY_PID" 2>/dev/null; then
+        kill -KILL "$PLAY_PID" 2>/dev/null
+    fi
+    [ -n "${PLAY_TMP:-}" ] && rm -rf "$PLAY_TMP"
+}
+
+# Starts the game and waits (up to 60 s) until its first frame has been
+# shown: the title turns into "FPS: ...".
+play_start() {
+    (cd "$PLAY_TMP" && ALSOFT_DRIVERS=null exec "$WF_GAME" > "$PLAY_TMP/out.txt" 2> "$PLAY_TMP/err.txt") &
+    PLAY_PID=$!
+    n=0
+    while [ "$n" -lt 600 ]; do
+        kill -0 "$PLAY_PID" 2>/dev/null || play_fail "the game exited at start: $(cat "$PLAY_TMP/err.txt")"
+        PLAY_WINDOW=$(xdotool search --name '^FPS: ' 2>/dev/null | head -n 1)
+        [ -n "$PLAY_WINDOW" ] && return 0
+        sleep 0.1
+        n=$((n + 1))
+    done
+    play_fail "no frame shown within 60 s"
+}
+
+# Quits with Escape and checks the game ends cleanly.
+play_quit() {
+    xdotool key Escape
+    n=0
+    while kill -0 "$PLAY_PID" 2>/dev/null; do
+        [ "$n" -lt 200 ] || play_fail "the game did not quit on Escape"
+        sleep 0.1
+        n=$((n + 1))
+    done
+    wait "$PLAY_PID"
+    status=$?
+    PLAY_PID=
+    [ "$status" -eq 0 ] || play_fail "the game exited with status $status"
+}
+
+# play_shot NAME: a screenshot of the whole screen as $PLAY_TMP/NAME.ppm.
+play_shot() {
+    import -window root -depth 8 "ppm:$PLAY_TMP/$1.ppm" || play_fail "screenshot $1 failed"
+    echo "$PLAY_TMP/$1.ppm"
+}
+
+# play_shot_menu NAME: a screenshot once the "Menu" window is on screen (the
+# GUI lays an auto-sizing window out unseen in its first frame).
+play_shot_menu() {
+    n=0
+    while [ "$n" -lt 40 ]; do
+        play_shot "$1" > /dev/null
+        set -- "$1" $(play_probe menu "$1")
+        [ "$2" -ge 0 ] && return 0
+        set -- "$1"
+        sleep 0.25
+        n=$((n + 1))
+    done
+    play_fail "no Menu window on screen"
+}
+
+# play_probe COMMAND SHOT ARGS...: see play_probe.py.
+play_probe() {
+    command=$1
+    shot=$2
+    shift 2
+    python3 "$PLAY_PROBE" "$command" "$PLAY_TMP/$shot.ppm" "$@"
+}
+
+# How much of the box around (X, Y) (HALF pixels each way) is not the
+# backdrop: near 0 where only the world shows, near 1 under a cat or logo.
+play_cover() {
+    x=$2
+    y=$3
+    half=${4:-35}
+    python3 "$PLAY_PROBE" unlike "$PLAY_TMP/$1.ppm" "$PLAY_TMP/background.ppm" \
+        $((x - half)) $((y - half)) $((x + half)) $((y + half)) 24
+}
+
+# play_cover_box SHOT X0 Y0 X1 Y1: the same for any box.
+play_cover_box() {
+    python3 "$PLAY_PROBE" unlike "$PLAY_TMP/$1.ppm" "$PLAY_TMP/background.ppm" "$2" "$3" "$4" "$5" 24
+}
+
+# Float comparison for the probe's fractions: play_gt A B is true if A > B.
+play_gt() {
+    awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'
+}
+
+# play_until SECONDS COMMAND...: retries COMMAND every half second until it
+# succeeds; false when time runs out. Frames can be slow on a loaded machine.
+play_until() {
+    limit=$(($1 * 2))
+    shift
+    n=0
+    while [ "$n" -lt "$limit" ]; do
+        "$@" && return 0
+        sleep 0.5
+        n=$((n + 1))
+    done
+    return 1
+}
+
+# play_click_row ROW SHOT: clicks the ROW-th button of the Menu window as
+# seen in SHOT.
+play_click_row() {
+    set -- $(play_probe button "$2" "$1")
+    [ "$1" -ge 0 ] || play_fail "no Menu window to click"
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool click 1
+}
