@@ -8,6 +8,7 @@
 #include "gfx/Text.hpp"
 
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Text.hpp>
 
 #include <atomic>
@@ -348,6 +349,10 @@ TEST_F(TextTest, SteadyUpdatesAllocateNothing)
     wf::Text             money(m_font, "$1000000", 32);
     wf::Text             reward(m_font, "+$999", 16);
     wf::CPUDrawableBatch batch;
+    sf::RenderTexture    target;
+    ASSERT_TRUE(target.create(320, 200));
+    sf::RenderStates atlasStates;
+    atlasStates.texture = &m_atlas.getTexture();
     money.setOutlineThickness(2.f);
     reward.setOutlineThickness(1.f);
 
@@ -360,12 +365,20 @@ TEST_F(TextTest, SteadyUpdatesAllocateNothing)
         (void)reward.getLocalBounds();
         batch.add(money);
         batch.add(reward);
+        wf::draw(target, batch, atlasStates);
+        money.draw(target);
     }
     batch.clear();
 
-    const std::size_t before = allocationCount.load();
+    // SFML 2.5 itself allocates inside sf::Texture::bind whenever the bound
+    // texture changes (clear() unbinds it, the first draw binds the atlas),
+    // so only our own work is counted: the text updates and batch fill, and
+    // draws made once the atlas is bound (the game's second, minimap draw
+    // of the same batch is one such).
+    std::size_t ours = 0;
     for (int frame = 0; frame < 50; ++frame)
     {
+        std::size_t mark = allocationCount.load();
         batch.clear();
         money.setString(frame % 2 ? "$12345" : "$98765");
         reward.setString(frame % 3 ? "+$7" : "+$450");
@@ -373,8 +386,18 @@ TEST_F(TextTest, SteadyUpdatesAllocateNothing)
         money.setOrigin({money.getLocalBounds().width / 2.f, money.getLocalBounds().height / 2.f});
         batch.add(money);
         batch.add(reward);
+        ours += allocationCount.load() - mark;
+
+        target.clear();
+        wf::draw(target, batch, atlasStates);
+
+        mark = allocationCount.load();
+        wf::draw(target, batch, atlasStates);
+        money.draw(target);
+        ours += allocationCount.load() - mark;
+        target.display();
     }
-    EXPECT_EQ(allocationCount.load(), before);
+    EXPECT_EQ(ours, 0u);
     EXPECT_FALSE(batch.getStorage().vertices.empty());
 }
 } // namespace
