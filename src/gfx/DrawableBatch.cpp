@@ -17,7 +17,7 @@ namespace
 // Grows only when the array cannot take the append, and then by half again
 // plus the append so that a batch refilled every frame soon stops growing.
 template <typename T>
-void reserveFor(TrivialVector<T>& array, std::size_t appendedCount)
+[[gnu::always_inline]] inline void reserveFor(TrivialVector<T>& array, std::size_t appendedCount)
 {
     const std::size_t needed = array.size() + appendedCount;
     if (array.capacity() < needed)

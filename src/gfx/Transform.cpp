@@ -9,16 +9,12 @@ namespace wf
 {
 namespace detail
 {
-const float* sineTable()
+const float* buildSineTable()
 {
-    static const std::array<float, sineTableSize> table = []
-    {
-        std::array<float, sineTableSize> values{};
-        for (std::size_t i = 0; i < sineTableSize; ++i)
-            values[i] = static_cast<float>(std::sin(static_cast<double>(i) * 2.0 * 3.141592653589793 / sineTableSize));
-        return values;
-    }();
-    return table.data();
+    static std::array<float, sineTableSize> values{};
+    for (std::size_t i = 0; i < sineTableSize; ++i)
+        values[i] = static_cast<float>(std::sin(static_cast<double>(i) * 2.0 * 3.141592653589793 / sineTableSize));
+    return values.data();
 }
 } // namespace detail
 

@@ -16,8 +16,16 @@ inline constexpr std::size_t sineTableSize  = 65536;
 inline constexpr std::size_t quarterTurn    = sineTableSize / 4;
 inline constexpr float       indexPerRadian = static_cast<float>(sineTableSize) / twoPi;
 
-// One turn of sine in 65,536 steps, filled once.
-[[nodiscard]] const float* sineTable();
+// Fills the table; called once, from sineTable().
+[[nodiscard]] const float* buildSineTable();
+
+// One turn of sine in 65,536 steps. Inline so the hot loops pay only the
+// initialisation guard, not a call.
+[[nodiscard]] inline const float* sineTable()
+{
+    static const float* const table = buildSineTable();
+    return table;
+}
 
 [[nodiscard]] inline float wrapRadians(float radians)
 {
