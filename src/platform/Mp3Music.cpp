@@ -20,6 +20,7 @@ struct Mp3Music::Impl
     int                   channelCount{0};
     std::vector<sf::Int16> buffer;
     bool                  failed{false};
+    sf::Time              duration{};
 
     ~Impl()
     {
@@ -108,12 +109,18 @@ std::unique_ptr<Mp3Music> Mp3Music::openFromFile(const std::string& path)
         reportOpenFailure(path, "no decodable audio");
         return nullptr;
     }
+    impl.duration = sf::microseconds(static_cast<sf::Int64>(mpg123_length(impl.handle)) * 1000000 / impl.sampleRate);
 
     // About a quarter of a second per chunk: small enough to start quickly,
     // large enough that the streaming thread wakes rarely.
     impl.buffer.resize(static_cast<std::size_t>(impl.sampleRate / 4) * static_cast<std::size_t>(impl.channelCount));
     music->initialize(static_cast<unsigned int>(impl.channelCount), static_cast<unsigned int>(impl.sampleRate));
     return music;
+}
+
+sf::Time Mp3Music::getDuration() const
+{
+    return m_impl->duration;
 }
 
 bool Mp3Music::onGetData(Chunk& data)

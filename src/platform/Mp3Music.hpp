@@ -16,6 +16,9 @@ public:
     [[nodiscard]] static std::unique_ptr<Mp3Music> openFromFile(const std::string& path);
     ~Mp3Music() override;
 
+    // Length of one pass through the music, from the decoder's frame scan.
+    [[nodiscard]] sf::Time getDuration() const;
+
 protected:
     bool onGetData(Chunk& data) override;
     void onSeek(sf::Time timeOffset) override;
