@@ -1,0 +1,265 @@
+// Whole frames of the game loop on a real window, with scripted events and
+// scripted real-time input: the order of the event pump, the quit rule, the
+// reset of last frame's click and the whole-millisecond time step.
+
+#include "game/Cats.hpp"
+#include "game/GameState.hpp"
+#include "game/Render.hpp"
+#include "game/Resources.hpp"
+#include "game/Shell.hpp"
+#include "gfx/DrawableBatch.hpp"
+#include "gfx/Font.hpp"
+#include "gfx/Text.hpp"
+#include "gfx/TextureAtlas.hpp"
+#include "platform/AssetFiles.hpp"
+#include "platform/GraphicsContext.hpp"
+#include "platform/ImGuiBinding.hpp"
+#include "platform/Window.hpp"
+#include "support/RecordingSoundPlayer.hpp"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/System/Sleep.hpp>
+#include <SFML/Window/Event.hpp>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string resource(const char* name)
+{
+    const char* binaryDir = std::getenv("WF_BINARY_DIR");
+    return std::string(binaryDir != nullptr ? binaryDir : ".") + "/resources/" + name;
+}
+
+// Replays a fixed queue and remembers how far the pump got.
+struct ScriptedEvents
+{
+    std::vector<sf::Event> queue;
+    std::size_t            next{0};
+
+    bool operator()(sf::Event& event)
+    {
+        if (next == queue.size())
+            return false;
+        event = queue[next++];
+        return true;
+    }
+};
+
+sf::Event mousePress(sf::Mouse::Button button, int x, int y)
+{
+    sf::Event event{};
+    event.type               = sf::Event::MouseButtonPressed;
+    event.mouseButton.button = button;
+    event.mouseButton.x      = x;
+    event.mouseButton.y      = y;
+    return event;
+}
+
+sf::Event mouseMove(int x, int y)
+{
+    sf::Event event{};
+    event.type        = sf::Event::MouseMoved;
+    event.mouseMove.x = x;
+    event.mouseMove.y = y;
+    return event;
+}
+
+sf::Event escapePress()
+{
+    sf::Event event{};
+    event.type     = sf::Event::KeyPressed;
+    event.key.code = sf::Keyboard::Escape;
+    return event;
+}
+
+wf::RealtimeInput scriptedInput{};
+wf::RealtimeInput pollScripted(const sf::Window&)
+{
+    return scriptedInput;
+}
+
+// The objects the program entry makes, made the same way from the built
+// resources, with a recording sound player instead of the sound board.
+class ShellFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        graphicsContext = wf::GraphicsContext::create();
+        ASSERT_TRUE(graphicsContext.has_value());
+        wf::createWindow(window, wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel()));
+        ASSERT_TRUE(gui.init(window));
+        ImGui::GetIO().IniFilename = nullptr;
+
+        auto texture = wf::createTexture({4096u, 4096u}, {.sRgb = false, .smooth = true});
+        ASSERT_TRUE(texture.has_value());
+        atlas = std::make_unique<wf::TextureAtlas>(std::move(*texture));
+        font  = wf::Font::openFromFile(resource("dailybubble.ttf"), atlas.get());
+        ASSERT_TRUE(font.has_value());
+        guiFont = gui.addFontFromFile(resource("dailybubble.ttf").c_str(), 32.f);
+        ASSERT_NE(guiFont, nullptr);
+
+        const std::array<std::pair<const char*, sf::FloatRect*>, 16> images{{
+            {"bubble2.png", &rects.bubble},       {"bubble3.png", &rects.starBubble},
+            {"cat.png", &rects.cat},              {"unicat.png", &rects.unicat},
+            {"devilcat.png", &rects.devilcat},    {"catpaw.png", &rects.catPaw},
+            {"unicatpaw.png", &rects.unicatPaw},  {"devilcatpaw.png", &rects.devilcatPaw},
+            {"particle.png", &rects.particle},    {"starparticle.png", &rects.starParticle},
+            {"fireparticle.png", &rects.fireParticle}, {"hexparticle.png", &rects.hexParticle},
+            {"witchcat.png", &rects.witchcat},    {"witchcatpaw.png", &rects.witchcatPaw},
+            {"astromeow.png", nullptr},           {"bomb.png", &rects.bomb}}};
+        rects.whiteDot = atlas->add(wf::GraphicsContext::getBuiltInWhiteDotTexture()).value();
+        for (const auto& [name, target] : images)
+        {
+            sf::Image image;
+            ASSERT_TRUE(wf::loadImageFile(image, resource(name))) << name;
+            const auto rect = atlas->add(image);
+            ASSERT_TRUE(rect.has_value()) << name;
+            if (target != nullptr)
+                *target = *rect;
+        }
+        logo       = wf::loadTextureFromFile(resource("logo.png"), {false, {}, true});
+        background = wf::loadTextureFromFile(resource("background.png"), {false, {}, true});
+        ASSERT_TRUE(logo.has_value() && background.has_value());
+
+        moneyText = std::make_unique<wf::Text>(*font, "$0", 32);
+        comboText = std::make_unique<wf::Text>(*font, "x1", 24);
+        state     = std::make_unique<wf::GameState>(wf::makeInitialGameState(wf::makeShuffledCatNames()));
+        renderResources = std::make_unique<wf::RenderResources>(*atlas, rects, *font, *background, *logo, *moneyText,
+                                                                *comboText, batch);
+        gameResources   = std::make_unique<wf::GameResources>(wf::GameResources{rects, *font, sounds});
+        frame = std::make_unique<wf::Frame>(wf::Frame{window, gui, *state, *gameResources, *renderResources, guiFont,
+                                                      fpsClock, deltaClock, &pollScripted});
+        scriptedInput = {};
+    }
+
+    void TearDown() override { window.close(); }
+
+    std::optional<wf::GraphicsContext>     graphicsContext;
+    sf::RenderWindow                       window;
+    wf::ImGuiContext                       gui;
+    std::unique_ptr<wf::TextureAtlas>      atlas;
+    std::optional<wf::Font>                font;
+    ImFont*                                guiFont{nullptr};
+    wf::AtlasRects                         rects{};
+    std::optional<sf::Texture>             logo;
+    std::optional<sf::Texture>             background;
+    std::unique_ptr<wf::Text>              moneyText;
+    std::unique_ptr<wf::Text>              comboText;
+    std::unique_ptr<wf::GameState>         state;
+    sf::Clock                              fpsClock;
+    sf::Clock                              deltaClock;
+    wf::CPUDrawableBatch                   batch;
+    wf::test::RecordingSoundPlayer         sounds;
+    std::unique_ptr<wf::RenderResources>   renderResources;
+    std::unique_ptr<wf::GameResources>     gameResources;
+    std::unique_ptr<wf::Frame>             frame;
+};
+
+TEST_F(ShellFrame, EscapeEndsThePumpAtOnceAndNothingElseOfTheFrameRuns)
+{
+    ScriptedEvents none;
+    ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+    const sf::Time  frameTime   = state->frameTime;
+    const float     logo        = wf::logoOpacity();
+    const int       guiFrames   = ImGui::GetFrameCount();
+    sf::sleep(sf::milliseconds(20));
+
+    ScriptedEvents events{{mouseMove(321, 123), escapePress(), mousePress(sf::Mouse::Left, 50, 60),
+                           mousePress(sf::Mouse::Right, 50, 60)}};
+    EXPECT_EQ(wf::runFrame(*frame, events), wf::FrameResult::Quit);
+
+    EXPECT_EQ(events.next, 2u) << "events after Escape must stay unhandled";
+    EXPECT_EQ(ImGui::GetIO().MousePos.x, 321.f) << "events go to the GUI first";
+    EXPECT_FALSE(state->clickPending) << "the left press after Escape was handled";
+    EXPECT_FALSE(state->isDragging);
+    EXPECT_EQ(state->frameTime, frameTime) << "the time step was measured";
+    EXPECT_GE(deltaClock.getElapsedTime(), sf::milliseconds(20)) << "the delta clock was restarted";
+    EXPECT_EQ(wf::logoOpacity(), logo) << "the frame was drawn";
+    EXPECT_EQ(ImGui::GetFrameCount(), guiFrames) << "the GUI ran a frame";
+}
+
+TEST_F(ShellFrame, ClosedEventQuitsLikeEscape)
+{
+    sf::Event closed{};
+    closed.type = sf::Event::Closed;
+    ScriptedEvents events{{closed, mousePress(sf::Mouse::Left, 1, 1)}};
+    EXPECT_EQ(wf::runFrame(*frame, events), wf::FrameResult::Quit);
+    EXPECT_EQ(events.next, 1u);
+    EXPECT_FALSE(state->catDragEnabled);
+}
+
+TEST_F(ShellFrame, EventsReachTheGameHandlersInOrder)
+{
+    // Two left presses toggle the drag latch twice; a right press after them
+    // starts a camera drag and cancels the pending click.
+    ScriptedEvents events{{mousePress(sf::Mouse::Left, 10, 20), mousePress(sf::Mouse::Left, 30, 40)}};
+    ASSERT_EQ(wf::runFrame(*frame, events), wf::FrameResult::Continue);
+    EXPECT_EQ(events.next, 2u);
+    EXPECT_FALSE(state->catDragEnabled);
+    EXPECT_EQ(state->clickPosition, sf::Vector2f(30.f, 40.f));
+
+    ScriptedEvents more{{mousePress(sf::Mouse::Left, 5, 5), mousePress(sf::Mouse::Right, 600, 5)}};
+    scriptedInput.rightButton = true;
+    ASSERT_EQ(wf::runFrame(*frame, more), wf::FrameResult::Continue);
+    EXPECT_TRUE(state->catDragEnabled);
+    EXPECT_TRUE(state->isDragging);
+    EXPECT_FALSE(state->clickPending);
+}
+
+TEST_F(ShellFrame, LastFramesClickIsForgottenAtTheTopOfTheNext)
+{
+    // A click far outside the world view never pops anything, so only the
+    // reset at the top of the frame can clear it.
+    state->clickPending  = true;
+    state->clickPosition = {-5000.f, -5000.f};
+    ScriptedEvents none;
+    ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+    EXPECT_FALSE(state->clickPending);
+}
+
+TEST_F(ShellFrame, TimeStepIsTheDeltaClockInWholeMillisecondsAndDrivesTheWorld)
+{
+    ScriptedEvents none;
+    ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+
+    scriptedInput.rightKey = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        sf::sleep(sf::milliseconds(15));
+        const float cameraBefore = state->cameraX;
+        ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+        const float step = state->deltaTimeMs;
+        EXPECT_EQ(step, std::floor(step)) << "not whole milliseconds";
+        EXPECT_EQ(step, static_cast<float>(state->frameTime.asMicroseconds() / 1000));
+        EXPECT_GE(step, 15.f) << "the sleep between frames is in the step";
+        // The scripted Right key went through the frame's input poll.
+        EXPECT_FLOAT_EQ(state->cameraX, std::min(cameraBefore + 2.f * step, 6147.f));
+        EXPECT_EQ(state->input.windowSize, scriptedInput.windowSize);
+    }
+}
+
+TEST_F(ShellFrame, AFrameDrawsTheWorldAndTheMenu)
+{
+    ScriptedEvents none;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+    EXPECT_EQ(state->bubbles.size(), state->targetBubbleCount) << "the world was not updated";
+    EXPECT_GE(ImGui::GetFrameCount(), 3) << "the GUI was not updated";
+    // Each frame the logo fades by half the time step.
+    EXPECT_LT(wf::logoOpacity(), 1000.f);
+}
+} // namespace
