@@ -17,7 +17,11 @@ namespace wf
 {
 namespace
 {
-IndexedDrawStrategy currentStrategy = IndexedDrawStrategy::ClientArrays;
+// Measured with bench/batch_bench under Mesa's llvmpipe: with the sprites
+// clipped (pure submission cost) the expanded triangle list used the least
+// CPU for 1,000 and 10,000 sprites, the indexed paths within 10-30 % of it;
+// on screen the rasterising dominates and all three are equal.
+IndexedDrawStrategy currentStrategy = IndexedDrawStrategy::ExpandedTriangles;
 
 // The two stream buffers every target shares (SFML's contexts all share
 // objects). Holding a GlResource keeps SFML's shared context, and with it
