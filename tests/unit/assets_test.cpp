@@ -460,8 +460,9 @@ TEST(GeneratedMusic, IsALongStereoLoopWithHeadroomAndNoSeam)
         errors.reserve(frames);
         for (std::size_t i = 2; i < frames; ++i)
             errors.push_back(std::abs(mono[i] - 2 * mono[i - 1] + mono[i - 2]));
-        std::sort(errors.begin(), errors.end());
-        const int typicalMax = errors[errors.size() * 999 / 1000];
+        const auto rank = errors.begin() + static_cast<std::ptrdiff_t>(errors.size() * 999 / 1000);
+        std::nth_element(errors.begin(), rank, errors.end());
+        const int typicalMax = *rank;
         const int joinA      = std::abs(mono[0] - 2 * mono[frames - 1] + mono[frames - 2]);
         const int joinB      = std::abs(mono[1] - 2 * mono[0] + mono[frames - 1]);
         EXPECT_LE(joinA, typicalMax);
