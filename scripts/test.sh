@@ -16,7 +16,7 @@ cmake -S "$ROOT" -B "$ROOT/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$ROOT/build-sanitize" -j "$JOBS"
 
 run_ctest() {
-    xvfb-run -a -s "-screen 0 1366x768x24" \
+    xvfb-run -a -s "-screen 0 1366x768x24 -noreset" \
         ctest --test-dir "$1" --output-on-failure -j "$JOBS"
 }
 run_ctest "$ROOT/build"
