@@ -160,14 +160,19 @@ void separateBubbles(GameState& state)
 
             for (u64 i = begin; i < end; ++i)
             {
+                // A cell lists a bubble once, so B is never A: A can live in
+                // locals for the inner loop and be stored once after it.
+                Bubble&      a  = state.bubbles[state.gridCellBubbles[i]];
+                sf::Vector2f ap = a.position;
+                const float  ar = a.radius;
+                const float  a2 = ar * ar;
+
                 for (u64 j = i + 1; j < end; ++j)
                 {
-                    Bubble& a = state.bubbles[state.gridCellBubbles[i]];
                     Bubble& b = state.bubbles[state.gridCellBubbles[j]];
 
-                    const sf::Vector2f d     = b.position - a.position;
+                    const sf::Vector2f d     = b.position - ap;
                     const float        dist2 = d.x * d.x + d.y * d.y;
-                    const float        a2    = a.radius * a.radius;
                     const float        b2    = b.radius * b.radius;
                     const float        sum2  = a2 + b2;
 
@@ -176,13 +181,15 @@ void separateBubbles(GameState& state)
                         continue;
 
                     const float        dist    = std::sqrt(dist2);
-                    const float        overlap = (a.radius + b.radius) - dist;
+                    const float        overlap = (ar + b.radius) - dist;
                     const sf::Vector2f push    = (d / dist) * overlap * 0.025f;
 
                     // The larger bubble gives way less.
-                    a.position -= push * (b2 / sum2);
+                    ap -= push * (b2 / sum2);
                     b.position += push * (a2 / sum2);
                 }
+
+                a.position = ap;
             }
         }
     }

@@ -24,7 +24,11 @@ constexpr u64          blastRewardTimes = 10;
 // defined for any pointer position.
 std::int64_t blastCellCoordinate(float worldCoordinate)
 {
-    const float cell = std::clamp(worldCoordinate / cellSize, -1.0e6f, 1.0e6f);
+    float cell = worldCoordinate / cellSize;
+    if (!(cell >= -1.0e6f)) // also NaN
+        cell = -1.0e6f;
+    if (cell > 1.0e6f)
+        cell = 1.0e6f;
     return static_cast<std::int64_t>(cell);
 }
 
