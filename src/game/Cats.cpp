@@ -251,7 +251,12 @@ void updateOneCat(GameState& state, std::size_t index, const GameResources& reso
     const float range    = state.catRangeByType[static_cast<std::size_t>(cat.type)];
 
     const sf::Vector2f pawRest = cat.bodySprite.position + sf::Vector2f{-20.f, 20.f};
-    cat.pawSprite.position += pawGlideRate * dt * (pawRest - cat.pawSprite.position);
+    // 1 % of the way per millisecond; a frame of 100 ms or more simply
+    // arrives. Past that the step would overshoot the rest point, and from
+    // 200 ms on land further away each frame, until a few long stalls in a
+    // row (the window dragged, the machine asleep) sent the paw to infinity.
+    const float glide = std::min(pawGlideRate * dt, 1.f);
+    cat.pawSprite.position += glide * (pawRest - cat.pawSprite.position);
 
     if (cat.cooldownTimer < 0.f)
     {
