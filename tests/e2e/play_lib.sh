@@ -8,7 +8,9 @@
 # Usage: . "$(dirname "$0")/play_lib.sh"; play_own_display "$0" "$@";
 #        play_setup; play_start; ...
 
-PLAY_SCREEN="-screen 0 1366x768x24"
+# -noreset: the server would otherwise reset whenever its last client
+# disconnects, and a screenshot taken during the reset fails.
+PLAY_SCREEN="-screen 0 1366x768x24 -noreset"
 PLAY_DIR=$(cd "$(dirname "$0")" && pwd)
 PLAY_PROBE="$PLAY_DIR/play_probe.py"
 

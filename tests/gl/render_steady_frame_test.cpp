@@ -15,6 +15,7 @@
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Texture.hpp>
+#include <SFML/Window/Context.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -63,6 +65,26 @@ namespace wf
 {
 namespace
 {
+// Xvfb resets itself whenever its last client disconnects, and a test that
+// connects during the reset cannot open the display. One idle context for
+// the whole program keeps the connection open from test to test.
+class KeepDisplayOpen : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_context = std::make_unique<sf::Context>();
+        if (!m_context->setActive(false))
+            std::abort();
+    }
+    void TearDown() override { m_context.reset(); }
+
+private:
+    std::unique_ptr<sf::Context> m_context;
+};
+[[maybe_unused]] ::testing::Environment* const keepDisplayOpen =
+    ::testing::AddGlobalTestEnvironment(new KeepDisplayOpen);
+
 std::string fontPath()
 {
     if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
