@@ -515,7 +515,9 @@ TEST_F(ShopMenu, APurchaseIsSeenByTheRowsAfterItInTheSameFrame)
     // The bought row itself was drawn before the purchase, the rows after it
     // already see the new flag.
     EXPECT_EQ(released, (std::vector<Row>{{"Longer combo", 22, "0.60s"}, {"More bubbles", 94, "250 bubbles"}, {"Cat", 52, "1 cats"}}));
-    EXPECT_EQ(findRow(rows(), "Longer combo")->price, 32u);
+    const std::vector<Row> next = rows();
+    ASSERT_NE(findRow(next, "Longer combo"), nullptr);
+    EXPECT_EQ(findRow(next, "Longer combo")->price, 32u);
 }
 
 TEST_F(ShopMenu, APriceBeyondSixtyFourBitsIsShownAsTheLargestAndNeverSold)
@@ -524,7 +526,8 @@ TEST_F(ShopMenu, APriceBeyondSixtyFourBitsIsShownAsTheLargestAndNeverSold)
     state.comboDuration = 20000.f; // 2 * 1.5^200 does not fit in 64 bits
     state.money         = std::numeric_limits<u64>::max();
 
-    const Row* row = findRow(rows(), "Longer combo");
+    const std::vector<Row> shown = rows();
+    const Row*             row   = findRow(shown, "Longer combo");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->price, std::numeric_limits<u64>::max());
 
