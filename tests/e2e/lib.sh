@@ -118,6 +118,32 @@ wf_wait_title() {
     return 1
 }
 
+# True when the game died because the X server refused its connection: a
+# busy virtual X server sometimes does, and SFML 2.5 aborts then. That says
+# nothing about the game, so callers try again.
+wf_x_refused() {
+    grep -q 'Failed to open X11 display' "$1/err.txt" 2>/dev/null
+}
+
+# wf_start_window DIR REGEX SECONDS [VAR=value...]: starts the game and waits
+# for its window title to match; retries when the X server refused the game.
+wf_start_window() {
+    dir=$1
+    regex=$2
+    seconds=$3
+    shift 3
+    for attempt in 1 2 3; do
+        wf_start "$dir" "$@"
+        if wf_wait_title "$regex" "$seconds"; then
+            return 0
+        fi
+        wf_wait_exit 5
+        wf_x_refused "$dir" || return 1
+        echo "note: the X server refused the game (attempt $attempt), starting it again"
+    done
+    return 1
+}
+
 # True when no window of the game is left on the display.
 wf_no_game_window() {
     [ -z "$(xdotool search --name '^(Whiskerfoam|FPS: .*)$' 2>/dev/null)" ]

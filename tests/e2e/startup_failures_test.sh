@@ -35,8 +35,13 @@ cases=0
 # check_case NAME DIR EXPECTED_TEXT
 check_case() {
     cases=$((cases + 1))
-    wf_start "$2" ALSOFT_DRIVERS=null
-    wf_wait_exit 30
+    for attempt in 1 2 3; do
+        rm -f "$2/err.txt"
+        wf_start "$2" ALSOFT_DRIVERS=null
+        wf_wait_exit 30
+        [ "$WF_STATUS" != timeout ] && [ "$WF_STATUS" -ge 128 ] && wf_x_refused "$2" || break
+        echo "note: the X server refused the game in '$1' (attempt $attempt), starting it again"
+    done
     problem=""
     if [ "$WF_STATUS" = timeout ]; then
         problem="hung (killed after 30 s)"

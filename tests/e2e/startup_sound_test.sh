@@ -12,8 +12,7 @@ command -v sox > /dev/null || wf_fail "the analysis needs sox"
 
 dir=$(wf_make_workdir sound)
 printf '[general]\ndrivers = wave\n[wave]\nfile = %s\n' "$dir/out.wav" > "$dir/alsoft.conf"
-wf_start "$dir" ALSOFT_CONF="$dir/alsoft.conf"
-wf_wait_title '^FPS: ' 60 || wf_fail "the game did not start; stderr: $(cat "$dir/err.txt")"
+wf_start_window "$dir" '^FPS: ' 60 ALSOFT_CONF="$dir/alsoft.conf" || wf_fail "the game did not start; stderr: $(cat "$dir/err.txt")"
 sleep 4
 xdotool key --window "$WF_WINDOW" Escape
 wf_wait_exit 20

@@ -7,8 +7,7 @@ wf_require_game
 
 # --- Escape ---------------------------------------------------------------
 dir=$(wf_make_workdir escape)
-wf_start "$dir" ALSOFT_DRIVERS=null
-wf_wait_title '^FPS: ' 60 || wf_fail "the title never showed the frame rate; stderr: $(cat "$dir/err.txt")"
+wf_start_window "$dir" '^FPS: ' 60 ALSOFT_DRIVERS=null || wf_fail "the title never showed the frame rate; stderr: $(cat "$dir/err.txt")"
 printf '%s\n' "$WF_TITLE" | grep -Eq '^FPS: [0-9]+\.[0-9]{6}$' || wf_fail "title '$WF_TITLE' is not 'FPS: ' and a %f number"
 wf_note "title: $WF_TITLE"
 
@@ -39,8 +38,7 @@ wf_note "escape: exit 0"
 
 # --- close button, as early as possible -----------------------------------
 dir=$(wf_make_workdir close)
-wf_start "$dir" ALSOFT_DRIVERS=null
-wf_wait_title '^(Whiskerfoam|FPS: .*)$' 60 || wf_fail "no game window appeared; stderr: $(cat "$dir/err.txt")"
+wf_start_window "$dir" '^(Whiskerfoam|FPS: .*)$' 60 ALSOFT_DRIVERS=null || wf_fail "no game window appeared; stderr: $(cat "$dir/err.txt")"
 wf_send_close "$WF_WINDOW" || wf_fail "could not send the close request"
 wf_wait_exit 20
 [ "$WF_STATUS" = 0 ] || wf_fail "close button: exit status $WF_STATUS, expected 0; stderr: $(cat "$dir/err.txt")"
