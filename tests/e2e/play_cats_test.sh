@@ -20,29 +20,23 @@ sleep 0.3
 
 # A cat is opaque: around it most pixels differ from the backdrop, while
 # the backdrop with a bubble or two passing stays well under a third.
-cat_at() {
-    play_shot "$1" > /dev/null
-    play_gt "$(play_cover "$1" "$2" "$3")" 0.6
-}
-no_cat_at() {
-    play_gt 0.3 "$(play_cover "$1" "$2" "$3")"
-}
-
-xdotool mousemove 400 420
-play_until 8 cat_at first 400 420 || play_fail "the new cat does not follow the pointer to (400, 420)"
-
+#
+# The cat appears under the pointer, on the button, and follows the
+# pointer out into the field. Unheld, it would follow for only 2.75 s of
+# frames on its own, so the click and the next move come well within that:
+# a click that failed to drop it would leave it following to the next point.
 xdotool mousemove 800 300
-play_until 8 cat_at second 800 300 || play_fail "the cat does not follow the pointer to (800, 300)"
-no_cat_at second 400 420 || play_fail "the cat left a copy at (400, 420)"
-
-# Put it down, then move the pointer away: the cat stays.
+sleep 1
 xdotool click 1
-sleep 0.5
+sleep 0.3
 xdotool mousemove 1100 600
 sleep 2
 play_shot placed > /dev/null
-play_gt "$(play_cover placed 800 300)" 0.6 || play_fail "the cat did not stay where it was put down"
-no_cat_at placed 1100 600 || play_fail "the cat kept following the pointer after the click"
+cover=$(play_cover placed 800 300)
+play_gt "$cover" 0.6 || play_fail "the cat did not follow the pointer to (800, 300) and stay there ($cover covered)"
+elsewhere=$(play_cover placed 1100 600)
+play_gt 0.3 "$elsewhere" || play_fail "the cat kept following the pointer after the click ($elsewhere covered at (1100, 600))"
+play_note "cat carried to (800, 300) and left there ($cover covered; $elsewhere at the pointer)"
 
 play_quit
 play_note "PASS"

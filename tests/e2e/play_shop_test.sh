@@ -36,15 +36,16 @@ set -- $(play_probe white-extent granted 10 104 200 132)
 [ "$1" -ge 0 ] && [ "$1" -le 24 ] || play_fail "no combo text under the money"
 
 # Buy "Longer combo" (first row): the balance changes but stays large
-# ($1000000000 - 22), the row's price and value change, and with no cat
-# yet no row is added.
+# ($1000000000 - 22; the click may also pop a bubble under the menu, and
+# the pulse of that reward can shrink the text for a while on slow frames),
+# the row's price and value change, and with no cat yet no row is added.
 play_click_row 0 granted
 sleep 0.3
 xdotool mousemove 683 700
 charged() {
     play_shot charged > /dev/null
     set -- $(play_probe white-extent charged 10 68 400 104)
-    [ "$2" -gt $((money_right_before + 100)) ] &&
+    [ "$2" -gt $((money_right_before + 60)) ] &&
         play_gt "$(play_probe unlike charged "$PLAY_TMP/granted.ppm" 10 68 230 104 40)" 0.03
 }
 play_until 6 charged || play_fail "buying \"Longer combo\" did not charge the balance"
