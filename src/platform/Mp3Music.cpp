@@ -111,9 +111,10 @@ std::unique_ptr<Mp3Music> Mp3Music::openFromFile(const std::string& path)
     }
     impl.duration = sf::microseconds(static_cast<sf::Int64>(mpg123_length(impl.handle)) * 1000000 / impl.sampleRate);
 
-    // About a quarter of a second per chunk: small enough to start quickly,
-    // large enough that the streaming thread wakes rarely.
-    impl.buffer.resize(static_cast<std::size_t>(impl.sampleRate / 4) * static_cast<std::size_t>(impl.channelCount));
+    // One second per chunk, as sf::Music does: the stream keeps a few chunks
+    // queued, so a frame loop or a machine that stalls for a moment does
+    // not starve the music into silence.
+    impl.buffer.resize(static_cast<std::size_t>(impl.sampleRate) * static_cast<std::size_t>(impl.channelCount));
     music->initialize(static_cast<unsigned int>(impl.channelCount), static_cast<unsigned int>(impl.sampleRate));
     return music;
 }
