@@ -215,9 +215,7 @@ const char* findMp3Defect(const Bytes& b)
         if (!b.has(0, offset))
             return "MP3 file is truncated (inside its ID3 tag)";
     }
-    std::size_t end = b.size;
-    if (end >= offset + 128 && b.tagAt(end - 128, "TAG"))
-        end -= 128;
+    const std::size_t audioStart = offset;
 
     // An encoder's information frame ("Xing" or "Info" right after the first
     // frame's side information) may say how many frames and bytes follow:
@@ -248,17 +246,31 @@ const char* findMp3Defect(const Bytes& b)
     if (declaredBytes > b.size)
         return "MP3 file is truncated (shorter than its header says)";
 
-    std::size_t frames = 0;
-    while (offset < end)
+    // Every byte up to `end` must belong to a frame. Counts the frames.
+    const auto walkFrames = [&b, audioStart](std::size_t end, std::size_t& frames) -> const char*
     {
-        const std::size_t length = mpegFrameLength(b, offset);
-        if (length == 0)
-            return frames == 0 ? "not an MP3 file (no MPEG audio frame at the start)"
-                               : "MP3 file is corrupt (garbage between its frames)";
-        if (length > end - offset)
-            return "MP3 file is truncated (its last frame runs past the end of the file)";
-        offset += length;
-        ++frames;
+        std::size_t at = audioStart;
+        frames         = 0;
+        while (at < end)
+        {
+            const std::size_t length = mpegFrameLength(b, at);
+            if (length == 0)
+                return frames == 0 ? "not an MP3 file (no MPEG audio frame at the start)"
+                                   : "MP3 file is corrupt (garbage between its frames)";
+            if (length > end - at)
+                return "MP3 file is truncated (its last frame runs past the end of the file)";
+            at += length;
+            ++frames;
+        }
+        return nullptr;
+    };
+    std::size_t frames = 0;
+    if (const char* defect = walkFrames(b.size, frames); defect != nullptr)
+    {
+        // The last 128 bytes may be an ID3v1 tag rather than sound.
+        const bool hasId3v1 = b.size >= audioStart + 128 && b.tagAt(b.size - 128, "TAG");
+        if (!hasId3v1 || walkFrames(b.size - 128, frames) != nullptr)
+            return defect;
     }
     // One frame may be the encoder's information frame, which holds no sound
     // and is not counted in the frames it declares.
