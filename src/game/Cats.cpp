@@ -277,8 +277,10 @@ void updateOneCat(GameState& state, std::size_t index, const GameResources& reso
         cat.pawSprite.color.a   = static_cast<std::uint8_t>(step >= alpha ? 0.f : alpha - step);
     }
 
+    // Rests at 0 like the HUD pulses: an overshoot on a long frame would
+    // shrink or mirror the status text.
     if (cat.statusPulseScale > 0.f)
-        cat.statusPulseScale -= statusScaleDecay * dt;
+        cat.statusPulseScale = std::max(cat.statusPulseScale - statusScaleDecay * dt, 0.f);
     if (cat.statusPulseRotation != 0.f)
     {
         const float step = statusTiltDecay * dt;

@@ -11,6 +11,7 @@
 #include "gfx/TextureAtlas.hpp"
 #include "platform/ImGuiBinding.hpp"
 
+#include <algorithm>
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -231,8 +232,11 @@ void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const Atlas
 
 void decayPulse(float& pulseScale, float& pulseRotation, float deltaTimeMs)
 {
+    // The bump rests at 0 rather than overshooting below it: on a slow or
+    // stalled frame the overshoot would shrink the text, or turn it inside
+    // out once the scale 1 + 0.2 * bump passes zero.
     if (pulseScale > 0.f)
-        pulseScale -= 0.015f * deltaTimeMs;
+        pulseScale = std::max(pulseScale - 0.015f * deltaTimeMs, 0.f);
 
     if (pulseRotation != 0.f)
     {

@@ -67,8 +67,9 @@ TEST(HudPulse, DecaysTowardRest)
     const PulseCase cases[] = {
         {1.f, 0.3f, 10.f, 0.85f, 0.25f},
         {1.f, -0.3f, 10.f, 0.85f, -0.25f},
-        {0.01f, 0.f, 1.f, -0.005f, 0.f},      // the bump may end a little below 0 ...
-        {-0.005f, 0.f, 10.f, -0.005f, 0.f},   // ... and stays there
+        {0.01f, 0.f, 1.f, 0.f, 0.f},          // the bump rests at 0 ...
+        {1.5f, 0.f, 60000.f, 0.f, 0.f},       // ... even after a stalled frame
+        {-0.005f, 0.f, 10.f, -0.005f, 0.f},   // a bump below 0 is left alone
         {0.f, 0.003f, 1.f, 0.f, 0.f},         // a tilt that would cross 0 stops at 0
         {0.f, -0.003f, 1.f, 0.f, 0.f},
         {1.5f, 0.2f, 0.f, 1.5f, 0.2f},        // a zero step changes nothing
