@@ -41,6 +41,20 @@ void operator delete(void* block, std::size_t) noexcept
     std::free(block);
 }
 
+// Mesa's shader compiler allocates with the nothrow form and frees with the
+// plain delete above: both must come from malloc, or AddressSanitizer sees
+// a block made by its own new released by free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++allocationCount;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
+
 namespace
 {
 constexpr float shear = 0.2094395f;
