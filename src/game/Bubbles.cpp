@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace wf
 {
@@ -28,6 +33,418 @@ std::int64_t cellCoordinate(float worldCoordinate, u64 limit)
         cell = static_cast<float>(limit);
     return static_cast<std::int64_t>(cell);
 }
+
+// One pair of the collision pass: A at (ax, ay), B at (bx, by), both moved
+// in place when they collide. The arithmetic is the rule's, step for step,
+// so every way of walking the pairs below pushes by the same amounts.
+[[gnu::always_inline]] inline void pushPairApart(float& ax, float& ay, float ar, float a2, float& bx, float& by, float br, float b2)
+{
+    const float dx    = bx - ax;
+    const float dy    = by - ay;
+    const float dist2 = dx * dx + dy * dy;
+    const float sum2  = a2 + b2;
+
+    // Coincident centres have no direction to push along.
+    if (dist2 >= sum2 || dist2 == 0.f)
+        return;
+
+    const float dist    = std::sqrt(dist2);
+    const float overlap = (ar + br) - dist;
+    const float pushX   = (dx / dist) * overlap * 0.025f;
+    const float pushY   = (dy / dist) * overlap * 0.025f;
+
+    // The larger bubble gives way less.
+    const float aShare = b2 / sum2;
+    const float bShare = a2 / sum2;
+    ax -= pushX * aShare;
+    ay -= pushY * aShare;
+    bx += pushX * bShare;
+    by += pushY * bShare;
+}
+
+// A cell's pairs straight on the bubble array, for cells too crowded for
+// the scratch. A cell lists a bubble once, so B is never A.
+void separateCellInPlace(GameState& state, u64 begin, u64 end)
+{
+    for (u64 i = begin; i < end; ++i)
+    {
+        Bubble&     a  = state.bubbles[state.gridCellBubbles[i]];
+        float       ax = a.position.x;
+        float       ay = a.position.y;
+        const float ar = a.radius;
+        const float a2 = ar * ar;
+        for (u64 j = i + 1; j < end; ++j)
+        {
+            Bubble& b = state.bubbles[state.gridCellBubbles[j]];
+            pushPairApart(ax, ay, ar, a2, b.position.x, b.position.y, b.radius, b.radius * b.radius);
+        }
+        a.position = {ax, ay};
+    }
+}
+
+#if defined(__SSE2__)
+// The collision pass, fast. The rule walks the cells column by column and
+// in each cell every pair i < j of its run in order, each pair against the
+// positions of that moment. Two facts let the work be reordered without
+// changing a single bit of the result:
+//
+// - Pair steps that touch different bubbles commute, so any order that
+//   keeps every two steps sharing a bubble in their original order gives
+//   the same positions. Within one cell, pair (i, j)'s earlier neighbours
+//   all have a smaller i + j, and two pairs with the same i + j share no
+//   bubble: a cell can be walked anti-diagonal by anti-diagonal, four
+//   independent pairs at a time.
+// - When no listed bubble spans more than two cells per axis, cells that
+//   share a bubble are next to each other, and the waves c * 2 + r keep
+//   every such pair of cells in column order while no two cells of one
+//   wave share a bubble. A wave's cells are worked through together.
+//
+// Most pairs are far apart, and the square roots and divisions are what
+// cost. So each cell's pairs are first filtered from the positions at the
+// start of its wave, keeping every pair that could come within reach if
+// both bubbles moved by up to half the margin. While pushing, any bubble
+// that strays further than that from its start sends its cell back to the
+// pair-by-pair walk, from the untouched bubble array.
+namespace collision
+{
+constexpr std::size_t slotsPerCell = 128; // a slot's cell is slot / 128
+constexpr std::size_t maxRun       = slotsPerCell - 4; // a block of four reads up to three slots past a run
+constexpr std::size_t minRun       = 16;
+constexpr std::size_t maxCells     = 7; // one wave over 13 rows; more are flushed in parts
+constexpr std::size_t paddingCell  = maxCells; // slots of the pairs that fill a block
+constexpr std::size_t slotCount    = (maxCells + 1) * slotsPerCell;
+// i + j of a pair is at most 2 * maxRun - 3; the lanes of a last, partial
+// block of four reach 2 * maxRun and write (without keeping) there.
+constexpr std::size_t maxDiagonal  = 2 * maxRun + 1;
+constexpr std::size_t bucketTotal  = [] {
+    std::size_t total = 0;
+    for (std::size_t d = 0; d < maxDiagonal; ++d)
+        total += maxCells * ((d + 1) / 2) + 3;
+    return total;
+}();
+
+constexpr float margin       = 4.f;  // px two bubbles may close in by before a pair counts
+constexpr float typicalReach = 26.f; // px, tunes the bound below; any value is safe
+// (sqrt(s) + margin)^2 <= s * (1 + margin / R) + margin * R + margin^2 for
+// every R > 0; the factor 1.001 covers rounding in the filter.
+constexpr float reachScale = (1.f + margin / typicalReach) * 1.001f;
+constexpr float reachExtra = (margin * typicalReach + margin * margin) * 1.001f;
+constexpr float strayLimit2 = (0.5f * margin) * (0.5f * margin) * 0.999f;
+constexpr float farAway     = 1.0e18f; // squares stay finite
+
+struct Cell
+{
+    u64         begin;
+    u64         end;
+    std::size_t size;
+};
+
+// Lives across frames: the pass allocates nothing. The game runs one
+// collision pass at a time, on its one thread.
+struct Scratch
+{
+    // The candidate filter: coordinates and scaled squared radii.
+    alignas(16) float x[slotCount];
+    alignas(16) float y[slotCount];
+    alignas(16) float reach2[slotCount];
+    // The pushes: x, y, start x, start y per slot; radius, squared radius.
+    alignas(16) float place[4 * slotCount];
+    alignas(16) float size[2 * slotCount];
+    // Candidate pairs (slot a | slot b << 16), one bucket per
+    // anti-diagonal, each big enough for every pair of every cell on it
+    // and three more to fill the last block of four.
+    std::uint32_t pairs[bucketTotal];
+    std::uint32_t bucketEnd[maxDiagonal];
+    Cell          cells[maxCells];
+    std::size_t   cellCount;
+};
+
+// Where each anti-diagonal's bucket begins: i + j = d holds at most
+// (d + 1) / 2 pairs of one cell. The three spare slots take the padding
+// pairs, and the write of a lane that is not kept.
+struct BucketStarts
+{
+    std::uint32_t start[maxDiagonal + 1];
+
+    constexpr BucketStarts() : start()
+    {
+        std::uint32_t total = 0;
+        for (std::size_t d = 0; d < maxDiagonal; ++d)
+        {
+            start[d] = total;
+            total += static_cast<std::uint32_t>(maxCells * ((d + 1) / 2) + 3);
+        }
+        start[maxDiagonal] = total;
+    }
+};
+constexpr BucketStarts bucketStarts{};
+
+Scratch& scratch()
+{
+    static Scratch s;
+    return s;
+}
+
+// Wave step 2 is safe when every listing spans at most two columns and two
+// rows; otherwise one cell per wave, which is column order itself.
+u64 waveStep(const GameState& state)
+{
+    if (state.gridBubbleRanges.size() != state.bubbles.size())
+        return state.gridRows;
+    for (const CellRange& range : state.gridBubbleRanges)
+        if (!range.empty && (range.lastColumn - range.firstColumn > 1 || range.lastRow - range.firstRow > 1))
+            return state.gridRows;
+    return 2;
+}
+
+void resetPadding(Scratch& s)
+{
+    float* p = s.place + 4 * paddingCell * slotsPerCell;
+    p[0] = p[2] = farAway;
+    p[1] = p[3] = farAway;
+    p[4] = p[6] = -farAway;
+    p[5] = p[7] = -farAway;
+    float* z = s.size + 2 * paddingCell * slotsPerCell;
+    z[0] = z[1] = z[2] = z[3] = 0.f;
+}
+
+constexpr std::uint32_t paddingPair = static_cast<std::uint32_t>(paddingCell * slotsPerCell) |
+                                      static_cast<std::uint32_t>((paddingCell * slotsPerCell + 1) << 16);
+
+void copyCell(const GameState& state, Scratch& s, std::size_t w)
+{
+    const Cell&       cell = s.cells[w];
+    const std::size_t base = w * slotsPerCell;
+    for (std::size_t t = 0; t < cell.size; ++t)
+    {
+        const Bubble&     b    = state.bubbles[state.gridCellBubbles[cell.begin + t]];
+        const std::size_t slot = base + t;
+        const float       r2   = b.radius * b.radius;
+        s.x[slot]              = b.position.x;
+        s.y[slot]              = b.position.y;
+        s.reach2[slot]         = r2 * reachScale;
+        float* place           = s.place + 4 * slot;
+        place[0] = place[2] = b.position.x;
+        place[1] = place[3] = b.position.y;
+        s.size[2 * slot]     = b.radius;
+        s.size[2 * slot + 1] = r2;
+    }
+}
+
+// Sorts cell w's candidate pairs into the anti-diagonal buckets: row by
+// row, four second bubbles at a time, each lane to the bucket of its own
+// i + j.
+void addCandidates(Scratch& s, std::size_t w)
+{
+    const std::size_t n     = s.cells[w].size;
+    const std::size_t base  = w * slotsPerCell;
+    const float*      x     = s.x + base;
+    const float*      y     = s.y + base;
+    const float*      r2    = s.reach2 + base;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+    {
+        const __m128        ax  = _mm_set1_ps(x[i]);
+        const __m128        ay  = _mm_set1_ps(y[i]);
+        const __m128        a2  = _mm_set1_ps(r2[i] + reachExtra);
+        const std::uint32_t row = static_cast<std::uint32_t>(base + i);
+        for (std::size_t j = i + 1; j < n; j += 4)
+        {
+            const __m128      dx    = _mm_sub_ps(_mm_loadu_ps(x + j), ax);
+            const __m128      dy    = _mm_sub_ps(_mm_loadu_ps(y + j), ay);
+            const __m128      d2    = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128      limit = _mm_add_ps(_mm_loadu_ps(r2 + j), a2);
+            const std::size_t left  = n - j;
+            const unsigned    valid = left >= 4 ? 15u : (1u << left) - 1u;
+            // Not-less-than is false for NaN: such a pair stays a candidate.
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, limit))) & valid;
+
+            const std::uint32_t pair = row | static_cast<std::uint32_t>((base + j) << 16);
+            std::uint32_t*      end  = s.bucketEnd + (i + j);
+            for (unsigned lane = 0; lane < 4; ++lane)
+            {
+                s.pairs[end[lane]] = pair + (lane << 16);
+                end[lane] += (mask >> lane) & 1u;
+            }
+        }
+    }
+}
+
+// 4 x 4 transpose: rows in, columns out.
+[[gnu::always_inline]] inline void transpose(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128& c0, __m128& c1, __m128& c2,
+                                             __m128& c3)
+{
+    const __m128 t0 = _mm_unpacklo_ps(p0, p1);
+    const __m128 t1 = _mm_unpacklo_ps(p2, p3);
+    const __m128 t2 = _mm_unpackhi_ps(p0, p1);
+    const __m128 t3 = _mm_unpackhi_ps(p2, p3);
+    c0              = _mm_movelh_ps(t0, t1);
+    c1              = _mm_movehl_ps(t1, t0);
+    c2              = _mm_movelh_ps(t2, t3);
+    c3              = _mm_movehl_ps(t3, t2);
+}
+
+[[gnu::always_inline]] inline __m128 loadTwoSizes(const float* size, std::size_t s0, std::size_t s1)
+{
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(size + 2 * s0)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(size + 2 * s1));
+}
+
+[[gnu::always_inline]] inline void storeFourPlaces(float* place, const std::size_t* slots, __m128 x, __m128 y)
+{
+    const __m128 low  = _mm_unpacklo_ps(x, y);
+    const __m128 high = _mm_unpackhi_ps(x, y);
+    _mm_storel_pi(reinterpret_cast<__m64*>(place + 4 * slots[0]), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 4 * slots[1]), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(place + 4 * slots[2]), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 4 * slots[3]), high);
+}
+
+[[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// Four pairs that share no bubble, each exactly as pushPairApart does it.
+// Returns the lanes in which a bubble has strayed from its start.
+unsigned pushFourPairs(Scratch& s, const std::uint32_t* pairs)
+{
+    const std::size_t a[4] = {pairs[0] & 0xFFFFu, pairs[1] & 0xFFFFu, pairs[2] & 0xFFFFu, pairs[3] & 0xFFFFu};
+    const std::size_t b[4] = {pairs[0] >> 16, pairs[1] >> 16, pairs[2] >> 16, pairs[3] >> 16};
+
+    __m128 ax, ay, ax0, ay0, bx, by, bx0, by0;
+    transpose(_mm_load_ps(s.place + 4 * a[0]), _mm_load_ps(s.place + 4 * a[1]), _mm_load_ps(s.place + 4 * a[2]),
+              _mm_load_ps(s.place + 4 * a[3]), ax, ay, ax0, ay0);
+    transpose(_mm_load_ps(s.place + 4 * b[0]), _mm_load_ps(s.place + 4 * b[1]), _mm_load_ps(s.place + 4 * b[2]),
+              _mm_load_ps(s.place + 4 * b[3]), bx, by, bx0, by0);
+    const __m128 a01 = loadTwoSizes(s.size, a[0], a[1]);
+    const __m128 a23 = loadTwoSizes(s.size, a[2], a[3]);
+    const __m128 b01 = loadTwoSizes(s.size, b[0], b[1]);
+    const __m128 b23 = loadTwoSizes(s.size, b[2], b[3]);
+    const __m128 ar  = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 a2  = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 br  = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b2  = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
+
+    const __m128 dx      = _mm_sub_ps(bx, ax);
+    const __m128 dy      = _mm_sub_ps(by, ay);
+    const __m128 dist2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128 sum2    = _mm_add_ps(a2, b2);
+    const __m128 hit     = _mm_and_ps(_mm_cmpnge_ps(dist2, sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
+    const __m128 dist    = _mm_sqrt_ps(dist2);
+    const __m128 overlap = _mm_sub_ps(_mm_add_ps(ar, br), dist);
+    const __m128 factor  = _mm_set1_ps(0.025f);
+    const __m128 pushX   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dx, dist), overlap), factor);
+    const __m128 pushY   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dy, dist), overlap), factor);
+    const __m128 aShare  = _mm_div_ps(b2, sum2);
+    const __m128 bShare  = _mm_div_ps(a2, sum2);
+    const __m128 nax     = select(hit, _mm_sub_ps(ax, _mm_mul_ps(pushX, aShare)), ax);
+    const __m128 nay     = select(hit, _mm_sub_ps(ay, _mm_mul_ps(pushY, aShare)), ay);
+    const __m128 nbx     = select(hit, _mm_add_ps(bx, _mm_mul_ps(pushX, bShare)), bx);
+    const __m128 nby     = select(hit, _mm_add_ps(by, _mm_mul_ps(pushY, bShare)), by);
+    storeFourPlaces(s.place, a, nax, nay);
+    storeFourPlaces(s.place, b, nbx, nby);
+
+    const __m128 max    = _mm_sub_ps(nax, ax0);
+    const __m128 may    = _mm_sub_ps(nay, ay0);
+    const __m128 mbx    = _mm_sub_ps(nbx, bx0);
+    const __m128 mby    = _mm_sub_ps(nby, by0);
+    const __m128 movedA = _mm_add_ps(_mm_mul_ps(max, max), _mm_mul_ps(may, may));
+    const __m128 movedB = _mm_add_ps(_mm_mul_ps(mbx, mbx), _mm_mul_ps(mby, mby));
+    const __m128 limit  = _mm_set1_ps(strayLimit2);
+    // Not-less-or-equal is true for NaN: a bubble with no position strays.
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(_mm_cmpnle_ps(movedA, limit), _mm_cmpnle_ps(movedB, limit))));
+}
+
+// Works through the collected cells of one wave and empties the list.
+void flushWave(GameState& state, Scratch& s)
+{
+    std::size_t longest = 0;
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+    {
+        copyCell(state, s, w);
+        longest = std::max(longest, s.cells[w].size);
+    }
+
+    const std::size_t diagonals = 2 * longest - 2; // i + j < 2 * longest - 2
+    std::copy(bucketStarts.start, bucketStarts.start + diagonals + 3, s.bucketEnd);
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+        addCandidates(s, w);
+
+    unsigned strayed = 0; // bit w: cell w goes the slow way
+    for (std::size_t d = 1; d < diagonals; ++d)
+    {
+        std::uint32_t q   = bucketStarts.start[d];
+        std::uint32_t end = s.bucketEnd[d];
+        while ((end - q) % 4 != 0)
+            s.pairs[end++] = paddingPair;
+        for (; q < end; q += 4)
+        {
+            const unsigned lanes = pushFourPairs(s, s.pairs + q);
+            if (lanes != 0)
+                for (unsigned lane = 0; lane < 4; ++lane)
+                    if ((lanes >> lane) & 1u)
+                        strayed |= (1u << ((s.pairs[q + lane] & 0xFFFFu) / slotsPerCell)) |
+                                   (1u << ((s.pairs[q + lane] >> 16) / slotsPerCell));
+        }
+    }
+
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+    {
+        const Cell& cell = s.cells[w];
+        if ((strayed >> w) & 1u)
+        {
+            separateCellInPlace(state, cell.begin, cell.end);
+            continue;
+        }
+        const float* place = s.place + 4 * (w * slotsPerCell);
+        for (std::size_t t = 0; t < cell.size; ++t)
+            state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {place[4 * t], place[4 * t + 1]};
+    }
+    s.cellCount = 0;
+}
+
+void separateInWaves(GameState& state)
+{
+    Scratch& s = scratch();
+    resetPadding(s);
+    s.cellCount = 0;
+
+    const u64 columns = state.gridColumns;
+    const u64 rows    = state.gridRows;
+    const u64 step    = waveStep(state);
+    const u64 waves   = step * (columns - 1) + rows;
+    for (u64 wave = 0; wave < waves; ++wave)
+    {
+        // Cells (c, wave - step * c) with the row inside the grid.
+        const u64 firstColumn = wave >= rows ? (wave - rows) / step + 1 : 0;
+        for (u64 c = firstColumn; c < columns && c * step <= wave; ++c)
+        {
+            const u64 r = wave - c * step;
+            if (r >= rows)
+                continue;
+            const u64 k     = r * columns + c;
+            const u64 begin = state.gridCellStart[k];
+            const u64 end   = state.gridCellStart[k + 1];
+            if (end - begin < 2)
+                continue;
+            // Short runs have few pairs and fewer collisions: the plain walk
+            // is quicker than setting them up. Runs too long for the scratch
+            // take it too.
+            if (end - begin < minRun || end - begin > maxRun)
+            {
+                separateCellInPlace(state, begin, end);
+                continue;
+            }
+            s.cells[s.cellCount++] = Cell{begin, end, static_cast<std::size_t>(end - begin)};
+            if (s.cellCount == maxCells)
+                flushWave(state, s);
+        }
+        if (s.cellCount != 0)
+            flushWave(state, s);
+    }
+}
+} // namespace collision
+#endif
 } // namespace
 
 Bubble makeRandomBubble(float bubbleRectWidth)
@@ -150,49 +567,18 @@ void separateBubbles(GameState& state)
     if (state.gridCellStart.size() != columns * rows + 1)
         return; // no grid built yet
 
-    for (u64 c = 0; c < columns; ++c)
-    {
-        for (u64 r = 0; r < rows; ++r)
+#if defined(__SSE2__)
+    // A sparse field has no run long enough to be worth the waves.
+    for (u64 k = 0; k < columns * rows; ++k)
+        if (state.gridCellStart[k + 1] - state.gridCellStart[k] >= collision::minRun)
         {
-            const u64 k     = r * columns + c;
-            const u64 begin = state.gridCellStart[k];
-            const u64 end   = state.gridCellStart[k + 1];
-
-            for (u64 i = begin; i < end; ++i)
-            {
-                // A cell lists a bubble once, so B is never A: A can live in
-                // locals for the inner loop and be stored once after it.
-                Bubble&      a  = state.bubbles[state.gridCellBubbles[i]];
-                sf::Vector2f ap = a.position;
-                const float  ar = a.radius;
-                const float  a2 = ar * ar;
-
-                for (u64 j = i + 1; j < end; ++j)
-                {
-                    Bubble& b = state.bubbles[state.gridCellBubbles[j]];
-
-                    const sf::Vector2f d     = b.position - ap;
-                    const float        dist2 = d.x * d.x + d.y * d.y;
-                    const float        b2    = b.radius * b.radius;
-                    const float        sum2  = a2 + b2;
-
-                    // Coincident centres have no direction to push along.
-                    if (dist2 >= sum2 || dist2 == 0.f)
-                        continue;
-
-                    const float        dist    = std::sqrt(dist2);
-                    const float        overlap = (ar + b.radius) - dist;
-                    const sf::Vector2f push    = (d / dist) * overlap * 0.025f;
-
-                    // The larger bubble gives way less.
-                    ap -= push * (b2 / sum2);
-                    b.position += push * (a2 / sum2);
-                }
-
-                a.position = ap;
-            }
+            collision::separateInWaves(state);
+            return;
         }
-    }
+#endif
+    for (u64 c = 0; c < columns; ++c)
+        for (u64 r = 0; r < rows; ++r)
+            separateCellInPlace(state, state.gridCellStart[r * columns + c], state.gridCellStart[r * columns + c + 1]);
 }
 
 void updateBubbleWorld(GameState& state, const GameResources& resources)

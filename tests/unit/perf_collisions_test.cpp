@@ -1,0 +1,241 @@
+// The collision pass works through pairs on copies, four at a time, cells
+// of one wave together, after filtering out pairs too far apart to meet. Whatever the shape of the field, it must leave every bubble exactly
+// where the plain pair-by-pair walk over the bubble array leaves it: same
+// pairs, same order, same float arithmetic, bit for bit.
+
+#include "game/Bubbles.hpp"
+#include "game/GameState.hpp"
+#include "game/Random.hpp"
+#include "support/WorldFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wf
+{
+namespace
+{
+using test::WorldFixture;
+
+// The pass as the rule reads: cells column by column, in each cell every
+// pair i < j of its run, each pair against the positions of the moment.
+void separateOneByOne(GameState& state)
+{
+    for (u64 c = 0; c < state.gridColumns; ++c)
+        for (u64 r = 0; r < state.gridRows; ++r)
+        {
+            const u64 k = r * state.gridColumns + c;
+            for (u64 i = state.gridCellStart[k]; i < state.gridCellStart[k + 1]; ++i)
+                for (u64 j = i + 1; j < state.gridCellStart[k + 1]; ++j)
+                {
+                    Bubble&            a     = state.bubbles[state.gridCellBubbles[i]];
+                    Bubble&            b     = state.bubbles[state.gridCellBubbles[j]];
+                    const sf::Vector2f d     = b.position - a.position;
+                    const float        dist2 = d.x * d.x + d.y * d.y;
+                    const float        a2    = a.radius * a.radius;
+                    const float        b2    = b.radius * b.radius;
+                    const float        sum2  = a2 + b2;
+                    if (dist2 >= sum2 || dist2 == 0.f)
+                        continue;
+                    const float        dist = std::sqrt(dist2);
+                    const sf::Vector2f push = (d / dist) * ((a.radius + b.radius) - dist) * 0.025f;
+                    a.position -= push * (b2 / sum2);
+                    b.position += push * (a2 / sum2);
+                }
+        }
+}
+
+std::uint32_t bits(float value)
+{
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+// Positions compared as bit patterns, so even -0 against 0 counts.
+::testing::AssertionResult samePositions(const std::vector<Bubble>& expected, const std::vector<Bubble>& actual)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "sizes differ";
+    std::size_t mismatches = 0;
+    std::size_t first      = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (bits(expected[i].position.x) != bits(actual[i].position.x) ||
+            bits(expected[i].position.y) != bits(actual[i].position.y))
+        {
+            if (mismatches++ == 0)
+                first = i;
+        }
+    if (mismatches == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << mismatches << " bubbles differ, first #" << first << ": expected ("
+                                         << expected[first].position.x << ", " << expected[first].position.y << "), got ("
+                                         << actual[first].position.x << ", " << actual[first].position.y << ")";
+}
+
+// Runs both passes on the same field for a few frames (move, rebuild,
+// separate) and compares after every frame. Returns how many bubbles the
+// first frame's pass moved, so a case can show it exercised pushes.
+std::size_t expectSamePasses(std::vector<Bubble> bubbles, int frames = 3)
+{
+    WorldFixture plain;
+    WorldFixture fast;
+    plain.state.bubbles = bubbles;
+    fast.state.bubbles  = bubbles;
+
+    std::size_t moved = 0;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        for (WorldFixture* f : {&plain, &fast})
+        {
+            for (Bubble& b : f->state.bubbles)
+                updateBubble(b, 7.f);
+            refreshBubbleGrid(f->state);
+        }
+        const std::vector<Bubble> before = plain.state.bubbles;
+        separateOneByOne(plain.state);
+        separateBubbles(fast.state);
+        EXPECT_TRUE(samePositions(plain.state.bubbles, fast.state.bubbles)) << "frame " << frame;
+        if (frame == 0)
+            for (std::size_t i = 0; i < before.size(); ++i)
+                moved += before[i].position != plain.state.bubbles[i].position ? 1u : 0u;
+    }
+    return moved;
+}
+
+std::vector<Bubble> randomField(std::size_t count, sf::Vector2f min, sf::Vector2f max, float minRadius, float maxRadius)
+{
+    std::vector<Bubble> bubbles;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Bubble b   = WorldFixture::makeBubble({getRndFloat(min.x, max.x), getRndFloat(min.y, max.y)},
+                                              getRndFloat(minRadius, maxRadius));
+        b.velocity = {getRndFloat(-0.1f, 0.1f), getRndFloat(-0.1f, 0.1f)};
+        bubbles.push_back(b);
+    }
+    return bubbles;
+}
+
+TEST(CollisionPassEquivalence, RandomFieldsOfEveryDensity)
+{
+    struct Case
+    {
+        std::size_t  count;
+        std::uint32_t seed;
+    };
+    // From the starting field to 50,000; radii as makeRandomBubble gives
+    // them for a 512 px bubble image.
+    for (const Case c : {Case{250, 1}, Case{2500, 2}, Case{10000, 3}, Case{50000, 4}})
+    {
+        SCOPED_TRACE(std::to_string(c.count) + " bubbles");
+        seedRndFloat(c.seed);
+        const std::size_t moved = expectSamePasses(randomField(c.count, {0.f, 0.f}, boundaries, 10.9f, 26.5f));
+        EXPECT_GT(moved, c.count / 100) << "the field must have overlapping pairs";
+    }
+}
+
+TEST(CollisionPassEquivalence, CrowdedCells)
+{
+    // Hundreds of bubbles piled into a few cells: runs longer than the
+    // copies hold go through the array directly, shorter ones through the
+    // copies, and both meet in the cells they share.
+    struct Case
+    {
+        const char*   name;
+        std::size_t   count;
+        sf::Vector2f  min, max;
+    };
+    const Case cases[] = {
+        {"one cell, 40 bubbles", 40, {70.f, 70.f}, {120.f, 120.f}},
+        {"one cell, 257 listed", 257, {300.f, 300.f}, {310.f, 310.f}},
+        {"two cells, 600 bubbles", 600, {600.f, 100.f}, {700.f, 120.f}},
+        {"the world's corner", 300, {-20.f, -20.f}, {30.f, 30.f}},
+    };
+    seedRndFloat(99u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::size_t moved = expectSamePasses(randomField(c.count, c.min, c.max, 2.f, 26.5f));
+        EXPECT_GT(moved, 0u);
+    }
+}
+
+TEST(CollisionPassEquivalence, ExactEdgesOfTheRule)
+{
+    struct Case
+    {
+        const char*         name;
+        std::vector<Bubble> bubbles;
+    };
+    const Case  cases[] = {
+        // Squared distance 200 against 100 + 100: the rule's strict test
+        // leaves them, a test with any slack would not.
+        {"squared distance equal to the sum", {WorldFixture::makeBubble({300.f, 300.f}, 10.f), WorldFixture::makeBubble({310.f, 310.f}, 10.f)}},
+        {"coincident centres among neighbours",
+         {WorldFixture::makeBubble({300.f, 300.f}, 10.f), WorldFixture::makeBubble({300.f, 300.f}, 12.f),
+          WorldFixture::makeBubble({305.f, 300.f}, 10.f), WorldFixture::makeBubble({300.f, 300.f}, 9.f),
+          WorldFixture::makeBubble({296.f, 303.f}, 11.f)}},
+        // One push moves A; the pairs after it in the same run must see
+        // A's new place (the third bubble is only just within reach).
+        {"a push changes the next test",
+         {WorldFixture::makeBubble({300.f, 300.f}, 10.f), WorldFixture::makeBubble({286.f, 300.f}, 10.f),
+          WorldFixture::makeBubble({314.1f, 300.f}, 10.f), WorldFixture::makeBubble({314.13f, 300.f}, 10.f),
+          WorldFixture::makeBubble({285.9f, 300.f}, 10.f)}},
+        {"zero radius", {WorldFixture::makeBubble({300.f, 300.f}, 0.f), WorldFixture::makeBubble({300.5f, 300.f}, 0.f)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        (void)expectSamePasses(c.bubbles, 1);
+    }
+}
+
+TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
+{
+    struct Case
+    {
+        const char*   name;
+        std::size_t   count;
+        sf::Vector2f  min, max;
+        float         minRadius, maxRadius;
+    };
+    // A tight pile of large bubbles pushes some of them several pixels in
+    // one cell: further than the pairs filtered at the start allow for.
+    // Bubbles wider than a cell are listed in three columns or rows, so
+    // cells two apart share them.
+    const Case cases[] = {
+        {"a pile that scatters", 30, {2000.f, 300.f}, {2006.f, 306.f}, 24.f, 26.5f},
+        {"piles in neighbouring cells", 200, {3000.f, 100.f}, {3150.f, 180.f}, 20.f, 26.5f},
+        {"a few giants among the small", 0, {}, {}, 0.f, 0.f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        seedRndFloat(5u);
+        std::vector<Bubble> bubbles = c.count != 0 ? randomField(c.count, c.min, c.max, c.minRadius, c.maxRadius)
+                                                   : randomField(3000, {0.f, 0.f}, {2000.f, 768.f}, 10.9f, 26.5f);
+        if (c.count == 0)
+            for (std::size_t i = 0; i < bubbles.size(); i += 97)
+                bubbles[i].radius = 40.f;
+        EXPECT_GT(expectSamePasses(bubbles), 0u);
+    }
+}
+
+// Runs are worked through four pairs at a time, short runs and runs too
+// long for the copies take the plain walk: every run length around those
+// edges must come out the same.
+TEST(CollisionPassEquivalence, EveryRunLength)
+{
+    seedRndFloat(7u);
+    for (std::size_t count = 2; count <= 140; count += count < 40 || count > 110 ? 1 : 10)
+    {
+        SCOPED_TRACE(std::to_string(count) + " in one cell");
+        const float side = count < 40 ? 20.f : 50.f;
+        (void)expectSamePasses(randomField(count, {1000.f, 400.f}, {1000.f + side, 400.f + side}, 5.f, 20.f), 2);
+    }
+}
+} // namespace
+} // namespace wf
