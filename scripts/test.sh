@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds everything and runs every test: the
-# normal build (unit, GL, end-to-end) and a sanitizer build of the unit
-# and GL tests. Everything runs under a virtual X server; sound goes to
-# OpenAL's null output unless a test records it.
+# normal build (unit, GL, end-to-end), a sanitizer build of the unit
+# and GL tests, and a short fuzzing run. Everything runs under a virtual
+# X server; sound goes to OpenAL's null output unless a test records it.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=${JOBS:-$(nproc)}
@@ -21,4 +21,8 @@ run_ctest() {
 }
 run_ctest "$ROOT/build"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-sanitize"
+
+# A short libFuzzer run (clang, sanitizers on) over the asset loading the
+# game does itself: the file checks, the font and the MP3 music.
+JOBS="$JOBS" "$ROOT/scripts/fuzz.sh" "${WF_FUZZ_SECONDS:-20}"
 echo "All tests passed."
