@@ -21,10 +21,11 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1366x768x24" sh "$0" "$@"
 fi
 
+mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DWF_FUZZ=ON -DWF_GAME=OFF -DWF_BENCH=OFF > "$BUILD.configure.log" 2>&1 ||
-    { cat "$BUILD.configure.log"; exit 1; }
+    -DWF_FUZZ=ON -DWF_GAME=OFF -DWF_BENCH=OFF > "$BUILD/fuzz-configure.log" 2>&1 ||
+    { cat "$BUILD/fuzz-configure.log"; exit 1; }
 cmake --build "$BUILD" -j "$JOBS" --target $TARGETS wf_resources
 
 RES="$BUILD/resources"
