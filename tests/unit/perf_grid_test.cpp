@@ -1,0 +1,121 @@
+// The grid rebuild counts and lists the corners of small ranges without
+// branching on their shape. Its cell runs must be exactly the counting sort
+// the rule describes: same cells, same bubbles, same ascending order.
+
+#include "game/Bubbles.hpp"
+#include "game/GameState.hpp"
+#include "game/Random.hpp"
+#include "support/WorldFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace wf
+{
+namespace
+{
+using test::WorldFixture;
+
+struct PlainGrid
+{
+    std::vector<u64> cellStart;
+    std::vector<u64> cellBubbles;
+};
+
+// The rebuild as the rule reads: count every cell of every range, column
+// by column, prefix sums, then list each bubble in index order.
+PlainGrid plainRebuild(const GameState& state)
+{
+    const u64 columns = state.gridColumns;
+    PlainGrid grid;
+    grid.cellStart.assign(columns * state.gridRows + 1, 0);
+    for (const Bubble& b : state.bubbles)
+    {
+        const CellRange range = bubbleCellRange(b, columns, state.gridRows);
+        if (range.empty)
+            continue;
+        for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
+            for (u64 r = range.firstRow; r <= range.lastRow; ++r)
+                ++grid.cellStart[r * columns + c + 1];
+    }
+    for (std::size_t k = 1; k < grid.cellStart.size(); ++k)
+        grid.cellStart[k] += grid.cellStart[k - 1];
+    grid.cellBubbles.resize(grid.cellStart.back());
+    std::vector<u64> cursor = grid.cellStart;
+    for (u64 i = 0; i < state.bubbles.size(); ++i)
+    {
+        const CellRange range = bubbleCellRange(state.bubbles[i], columns, state.gridRows);
+        if (range.empty)
+            continue;
+        for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
+            for (u64 r = range.firstRow; r <= range.lastRow; ++r)
+                grid.cellBubbles[cursor[r * columns + c]++] = i;
+    }
+    return grid;
+}
+
+void expectSameGrid(GameState& state)
+{
+    const PlainGrid expected = plainRebuild(state);
+    refreshBubbleGrid(state);
+    EXPECT_EQ(state.gridCellStart, expected.cellStart);
+    EXPECT_EQ(state.gridCellBubbles, expected.cellBubbles);
+    ASSERT_EQ(state.gridBubbleRanges.size(), state.bubbles.size());
+    for (std::size_t i = 0; i < state.bubbles.size(); ++i)
+    {
+        const CellRange want = bubbleCellRange(state.bubbles[i], state.gridColumns, state.gridRows);
+        const CellRange got  = state.gridBubbleRanges[i];
+        EXPECT_TRUE(want.empty == got.empty && want.firstColumn == got.firstColumn && want.lastColumn == got.lastColumn &&
+                    want.firstRow == got.firstRow && want.lastRow == got.lastRow)
+            << "range of bubble " << i;
+    }
+}
+
+TEST(GridRebuildEquivalence, RandomFieldsFromSparseToCrowded)
+{
+    for (const std::size_t count : {std::size_t{1}, std::size_t{250}, std::size_t{5000}, std::size_t{50000}})
+    {
+        SCOPED_TRACE(std::to_string(count) + " bubbles");
+        seedRndFloat(static_cast<std::uint32_t>(count));
+        WorldFixture f;
+        f.state.targetBubbleCount = count;
+        topUpBubbles(f.state, test::fixtureBubbleRectWidth);
+        expectSameGrid(f.state);
+
+        // The arrays are reused the next frame, after the bubbles moved.
+        for (Bubble& b : f.state.bubbles)
+            updateBubble(b, 700.f);
+        expectSameGrid(f.state);
+    }
+}
+
+TEST(GridRebuildEquivalence, EdgesOfTheWorldAndOddBubbles)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    WorldFixture f;
+    const std::vector<Bubble> odd{
+        WorldFixture::makeBubble({0.f, 0.f}, 10.f),            // the first cell's corner
+        WorldFixture::makeBubble({13660.f, 768.f}, 10.f),      // the last cell's corner, past the last row
+        WorldFixture::makeBubble({13755.f, 830.f}, 10.f),      // the last column and row, one cell only
+        WorldFixture::makeBubble({64.f, 64.f}, 0.f),           // on a cell corner, no size
+        WorldFixture::makeBubble({63.9f, 63.9f}, 0.2f),        // just across four cells
+        WorldFixture::makeBubble({-50.f, 300.f}, 10.f),        // outside on the left: no cell
+        WorldFixture::makeBubble({500.f, -40.f}, 10.f),        // above the top: no cell
+        WorldFixture::makeBubble({700.f, 400.f}, 70.f),        // three cells wide and high
+        WorldFixture::makeBubble({900.f, 400.f}, 33.f),        // two or three per axis
+        WorldFixture::makeBubble({nan, 300.f}, 10.f),          // no position
+        WorldFixture::makeBubble({300.f, inf}, 10.f),          // infinitely far down
+        WorldFixture::makeBubble({13650.f, 760.f}, 20.f),      // spans the last column and row
+    };
+    // Repeated, so that every odd shape also meets a later bubble in a cell.
+    for (int copy = 0; copy < 3; ++copy)
+        f.state.bubbles.insert(f.state.bubbles.end(), odd.begin(), odd.end());
+    expectSameGrid(f.state);
+}
+} // namespace
+} // namespace wf
