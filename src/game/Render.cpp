@@ -27,6 +27,9 @@ namespace wf
 namespace
 {
 const sf::Color clearColor{157, 171, 191, 255};
+// sf::Color's constructors live out of line in SFML's library: the loops
+// over bubbles and particles copy this instead of calling one per item.
+const sf::Color opaqueWhite{255, 255, 255, 255};
 const sf::Color textOutlineColor{50, 84, 135, 255};
 
 // Red, green and blue of the range ring by CatType; the alpha is computed.
@@ -130,7 +133,7 @@ void addBubble(CPUDrawableBatch& batch, Sprite& sprite, const Bubble& bubble, co
     sprite.textureRect        = rect;
     sprite.origin             = {rect.width / 2.f, rect.height / 2.f};
     sprite.rotation           = bubble.rotation;
-    sprite.color              = sf::Color(255, 255, 255, 255);
+    sprite.color              = opaqueWhite;
     batch.add(sprite);
 }
 
@@ -141,7 +144,8 @@ void addParticle(CPUDrawableBatch& batch, Sprite& sprite, const Particle& partic
     sprite.scale       = {particle.data.scale, particle.data.scale};
     sprite.rotation    = particle.data.rotation;
     sprite.textureRect = particleRect(rects, particle.type);
-    sprite.color       = sf::Color(255, 255, 255, toAlpha(particle.data.opacity * 255.f));
+    sprite.color       = opaqueWhite;
+    sprite.color.a     = toAlpha(particle.data.opacity * 255.f);
     batch.add(sprite);
 }
 
