@@ -149,18 +149,22 @@ void Shape::updateOutline()
     m_outlineVertices.resize((count + 1) * 2);
     const sf::Vector2f centre = m_fillVertices[0].position;
 
+    // Each edge's normal serves both of its points: the one worked out as
+    // the next edge of point i is the previous edge of point i + 1.
+    sf::Vector2f previousEdge = computeNormal(m_fillVertices[count].position, m_fillVertices[1].position);
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t index = i + 1;
 
-        // The point and its two neighbours; the fan's closing copy of the
-        // first point stands in for the successor of the last one.
-        const sf::Vector2f p0 = (i == 0) ? m_fillVertices[count].position : m_fillVertices[index - 1].position;
+        // The point and its successor; the fan's closing copy of the first
+        // point stands in for the successor of the last one.
         const sf::Vector2f p1 = m_fillVertices[index].position;
         const sf::Vector2f p2 = m_fillVertices[index + 1].position;
 
-        sf::Vector2f n1 = computeNormal(p0, p1);
-        sf::Vector2f n2 = computeNormal(p1, p2);
+        const sf::Vector2f nextEdge = computeNormal(p1, p2);
+        sf::Vector2f       n1       = previousEdge;
+        sf::Vector2f       n2       = nextEdge;
+        previousEdge                = nextEdge;
 
         // Points may wind either way: turn both normals away from the centre.
         if (dot(n1, centre - p1) > 0.f)
@@ -206,14 +210,61 @@ void CircleShape::setPointCount(std::size_t count)
     rebuild();
 }
 
+namespace
+{
+constexpr float pi = 3.141592654f;
+
+float pointAngle(std::size_t i, std::size_t count)
+{
+    return static_cast<float>(i) * 2.f * pi / static_cast<float>(count) - pi / 2.f;
+}
+
+// Cosine and sine of every point's angle for the last point count asked
+// for: the range ring is rebuilt at a new radius for every cat of every
+// frame, always with 32 points. Plain arrays, so that it never allocates.
+struct UnitCircle
+{
+    static constexpr std::size_t capacity = 128;
+
+    std::size_t count = 0;
+    float       cosine[capacity];
+    float       sine[capacity];
+};
+
+const UnitCircle* unitCircle(std::size_t count)
+{
+    static UnitCircle circle;
+    if (count > UnitCircle::capacity)
+        return nullptr;
+    if (circle.count != count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const float angle = pointAngle(i, count);
+            circle.cosine[i]  = std::cos(angle);
+            circle.sine[i]    = std::sin(angle);
+        }
+        circle.count = count;
+    }
+    return &circle;
+}
+} // namespace
+
 void CircleShape::rebuild()
 {
-    constexpr float pi = 3.141592654f;
     m_points.resize(m_pointCount);
-    for (std::size_t i = 0; i < m_pointCount; ++i)
+    if (const UnitCircle* unit = unitCircle(m_pointCount))
     {
-        const float angle = static_cast<float>(i) * 2.f * pi / static_cast<float>(m_pointCount) - pi / 2.f;
-        m_points[i]       = {m_radius + std::cos(angle) * m_radius, m_radius + std::sin(angle) * m_radius};
+        for (std::size_t i = 0; i < m_pointCount; ++i)
+            m_points[i] = {m_radius + unit->cosine[i] * m_radius, m_radius + unit->sine[i] * m_radius};
+    }
+    else
+    {
+        for (std::size_t i = 0; i < m_pointCount; ++i)
+        {
+            const float angle = pointAngle(i, m_pointCount);
+            m_points[i]       = {m_radius + std::cos(angle) * m_radius, m_radius + std::sin(angle) * m_radius};
+        }
     }
     updateGeometry(m_points.data(), m_points.size());
 }
