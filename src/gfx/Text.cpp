@@ -302,7 +302,15 @@ void Text::ensureGeometryUpdate() const
     const std::size_t lineQuadsMax = lineCount * ((isUnderlined ? 1u : 0u) + (isStrikeThrough ? 1u : 0u));
     const std::size_t runQuadsMax  = glyphQuads + lineQuadsMax;
 
-    m_vertices.resize((outlined ? 2 : 1) * runQuadsMax * 4);
+    // Room for a dozen outlined glyphs from the first layout on: a cat's
+    // status text gains a digit now and then ("9 pops", "10 pops"), and
+    // growing the array by exactly what one digit needs would make that a
+    // heap allocation inside a frame, once per cat per digit.
+    constexpr std::size_t roomyVertexCount = 12 * 2 * 4;
+    const std::size_t     vertexCount      = (outlined ? 2 : 1) * runQuadsMax * 4;
+    if (m_vertices.capacity() < vertexCount)
+        m_vertices.reserve(std::max(vertexCount, std::max(roomyVertexCount, 2 * m_vertices.capacity())));
+    m_vertices.resize(vertexCount);
     sf::Vertex*       outlineOut   = m_vertices.data();
     sf::Vertex* const fillBegin    = m_vertices.data() + (outlined ? runQuadsMax * 4 : 0);
     sf::Vertex*       fillOut      = fillBegin;
