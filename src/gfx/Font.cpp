@@ -12,8 +12,10 @@
 #include FT_BITMAP_H
 #include FT_STROKER_H
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -70,6 +72,31 @@ std::uint64_t glyphKey(FT_UInt glyphIndex, bool bold, float outlineThickness)
 }
 
 constexpr unsigned int glyphMargin = 2;
+
+// Coverage from 0 to 255 of pixel x of a bitmap row. Outlines render to 8
+// bits, but a font's embedded bitmap strikes arrive as stored: 1, 2 or 4
+// bits packed into bytes, 8 bits with fewer levels than 256 (as emboldening
+// a packed strike leaves them), or colour, whose alpha is the coverage.
+std::uint8_t coverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsigned int x)
+{
+    switch (bitmap.pixel_mode)
+    {
+        case FT_PIXEL_MODE_MONO:
+            return (row[x / 8] & (0x80u >> (x % 8))) != 0 ? 255 : 0;
+        case FT_PIXEL_MODE_GRAY2:
+            return static_cast<std::uint8_t>(((row[x / 4] >> (6 - 2 * (x % 4))) & 3u) * 85u);
+        case FT_PIXEL_MODE_GRAY4:
+            return static_cast<std::uint8_t>(((row[x / 2] >> (4 - 4 * (x % 2))) & 15u) * 17u);
+        case FT_PIXEL_MODE_GRAY:
+            if (bitmap.num_grays < 2 || bitmap.num_grays >= 256)
+                return row[x];
+            return static_cast<std::uint8_t>(std::min(255u, row[x] * 255u / (bitmap.num_grays - 1u)));
+        case FT_PIXEL_MODE_BGRA:
+            return row[x * 4 + 3];
+        default:
+            return 0; // sub-pixel modes, which the normal render mode never makes
+    }
+}
 } // namespace
 
 struct Font::Impl
@@ -249,20 +276,15 @@ void Font::Impl::writeGlyphPixels(const FT_Bitmap& bitmap, sf::Vector2u reserved
         pixels[i + 3] = 0;
     }
 
+    // The top row comes first in memory, or last when the pitch is negative.
     const unsigned char* row = bitmap.buffer;
+    if (bitmap.pitch < 0 && bitmap.rows > 0)
+        row -= static_cast<std::ptrdiff_t>(bitmap.pitch) * static_cast<std::ptrdiff_t>(bitmap.rows - 1);
     for (unsigned int y = 0; y < bitmap.rows; ++y)
     {
         std::uint8_t* out = pixels + ((static_cast<std::size_t>(y) + glyphMargin) * reserved.x + glyphMargin) * 4 + 3;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-        {
-            for (unsigned int x = 0; x < bitmap.width; ++x)
-                out[x * 4] = ((row[x / 8]) & (1 << (7 - (x % 8)))) ? 255 : 0;
-        }
-        else
-        {
-            for (unsigned int x = 0; x < bitmap.width; ++x)
-                out[x * 4] = row[x];
-        }
+        for (unsigned int x = 0; x < bitmap.width; ++x)
+            out[x * 4] = coverageAt(bitmap, row, x);
         row += bitmap.pitch;
     }
 }
