@@ -8,8 +8,9 @@
 // the world.
 //
 // The run is short by default; WF_SOAK_FRAMES=100000 (or any count) makes it
-// as long as wanted, WF_SOAK_SEED picks another script and WF_SOAK_TRACE=N
-// prints a progress line every N frames.
+// as long as wanted, WF_SOAK_SEED picks another script, WF_SOAK_TRACE=N
+// prints a progress line every N frames, and WF_SOAK_DRAW=offscreen draws
+// into a small off-screen target (see below).
 
 #include "game/Cats.hpp"
 #include "game/GameState.hpp"
@@ -32,6 +33,7 @@
 #include "support/HeadlessGui.hpp"
 
 #include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/System/Clock.hpp>
@@ -664,6 +666,16 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
     RandomPlayer      player(seed);
     test::HeadlessGui sideGui;
 
+    // Mesa's software rasteriser spends most of a frame filling the window's
+    // pixels. For long runs, WF_SOAK_DRAW=offscreen draws every frame with
+    // the same steps into a target of a tenth of the window's pixels.
+    std::optional<sf::RenderTexture> offscreen;
+    if (const char* draw = std::getenv("WF_SOAK_DRAW"); draw != nullptr && std::string(draw) == "offscreen")
+    {
+        offscreen.emplace();
+        ASSERT_TRUE(offscreen->create(432, 243));
+    }
+
     std::map<std::string, std::size_t> bought;
     std::size_t                        mostBubbles = 0, mostCats = 0, mostParticles = 0, resizes = 0;
     const auto                         started     = std::chrono::steady_clock::now();
@@ -793,7 +805,18 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
         }
 
         const auto drawStarted = std::chrono::steady_clock::now();
-        drawFrame(game.window, state, game.renderResources, game.gui);
+        if (offscreen)
+        {
+            // drawFrame's steps, into the small target instead of the window.
+            drawWorldAndHud(*offscreen, state, game.renderResources);
+            game.gui.render(*offscreen);
+            drawLogo(*offscreen, game.logoTexture, state.deltaTimeMs);
+            offscreen->display();
+        }
+        else
+        {
+            drawFrame(game.window, state, game.renderResources, game.gui);
+        }
         drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStarted).count();
         game.window.setTitle(formatFpsTitle(framesPerSecond(game.fpsClock.getElapsedTime())).text.data());
 
