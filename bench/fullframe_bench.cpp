@@ -1,0 +1,206 @@
+// Whole frames of the real game in a real window: event pump, world, shop,
+// drawing with the GUI and logo, display with vertical sync and the 144 per
+// second limit, and the title, exactly as the frame loop runs them (the
+// player's input is scripted: nobody touches anything). Under Xvfb the GPU
+// is Mesa's llvmpipe, which rasterises on the CPU threads of its own.
+//
+// Counters: fps, the frames per second the window presented, and ms/frame;
+// the CPU column is the main thread's own time per frame. The uncapped run
+// lifts the 144 limit and vertical sync to show how much of the frame the
+// work takes. Needs the game's resources (WF_BINARY_DIR)
+// and a display: run under xvfb-run, as scripts/bench.sh does.
+#include "FrameWorld.hpp"
+
+#include "game/Shell.hpp"
+#include "platform/GraphicsContext.hpp"
+#include "platform/ImGuiBinding.hpp"
+#include "platform/Window.hpp"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/System/Clock.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace
+{
+using wf::bench::World;
+using wf::bench::WorldSize;
+
+wf::RealtimeInput nobodyTouches(const sf::Window& window)
+{
+    wf::RealtimeInput input;
+    input.windowSize = window.getSize();
+    input.mousePixel = {-1, -1};
+    return input;
+}
+
+void setUpHudText(wf::Text& text, sf::Vector2f position, float outlineThickness)
+{
+    text.setPosition(position);
+    text.setLetterSpacing(1.f);
+    text.setLineSpacing(1.f);
+    text.setFillColor(sf::Color(255, 255, 255, 255));
+    text.setOutlineColor(sf::Color(50, 84, 135, 255));
+    text.setOutlineThickness(outlineThickness);
+    text.setStyle(wf::Text::Regular);
+}
+
+// The window, GUI and frame resources the program entry makes, around a
+// benchmark world.
+struct Game
+{
+    sf::RenderWindow         window;
+    wf::ImGuiContext         gui;
+    ImFont*                  guiFont{nullptr};
+    sf::Texture              background;
+    sf::Texture              logo;
+    wf::Text                 moneyText;
+    wf::Text                 comboText;
+    std::unique_ptr<wf::RenderResources> renderResources;
+    sf::Clock                fpsClock;
+    sf::Clock                deltaClock;
+    std::string              error;
+
+    Game(wf::bench::Assets& assets, World& world, bool capped) :
+    moneyText(*assets.font, "$0", 32),
+    comboText(*assets.font, "x1", 24)
+    {
+        wf::WindowSettings settings = wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel());
+        if (!capped)
+        {
+            settings.vsync          = false;
+            settings.frameRateLimit = 0;
+        }
+        wf::createWindow(window, settings);
+        if (!gui.init(window))
+        {
+            error = "cannot start the GUI";
+            return;
+        }
+        const std::string dir = wf::bench::resourceDirectory().string();
+        guiFont               = gui.addFontFromFile((dir + "/dailybubble.ttf").c_str(), 32.f);
+        if (!background.loadFromFile(dir + "/background.png") || !logo.loadFromFile(dir + "/logo.png"))
+        {
+            error = "cannot load the background or logo from " + dir;
+            return;
+        }
+        background.setSmooth(true);
+        logo.setSmooth(true);
+        setUpHudText(moneyText, {15.f, 70.f}, 2.f);
+        setUpHudText(comboText, {15.f, 105.f}, 1.5f);
+        renderResources = std::make_unique<wf::RenderResources>(assets.atlas, assets.rects, *assets.font, background, logo,
+                                                                moneyText, comboText, world.batch);
+    }
+};
+
+// Frames of the running game with `size` in the field.
+void runGame(benchmark::State& bench, WorldSize size, bool capped)
+{
+    wf::bench::Assets& assets = wf::bench::assets();
+    if (!assets.ok())
+    {
+        bench.SkipWithError(assets.error.c_str());
+        return;
+    }
+    World world(assets, size);
+    Game  game(assets, world, capped);
+    if (!game.error.empty())
+    {
+        bench.SkipWithError(game.error.c_str());
+        return;
+    }
+
+    wf::Frame frame{game.window, game.gui, world.state, world.resources, *game.renderResources,
+                    game.guiFont, game.fpsClock, game.deltaClock, &nobodyTouches};
+    // Past the start-up logo's fade (two seconds of frame time) and the
+    // growth of every array.
+    for (int i = 0; i < 400; ++i)
+        (void)wf::runFrame(frame);
+
+    sf::Clock wall;
+    for (auto _ : bench)
+    {
+        if (wf::runFrame(frame) == wf::FrameResult::Quit)
+        {
+            bench.SkipWithError("the window closed");
+            break;
+        }
+        if (size.particles != 0)
+        {
+            bench.PauseTiming();
+            world.refill();
+            bench.ResumeTiming();
+        }
+    }
+    // Wall time of the whole loop, the refills included: they are brief
+    // next to a frame that waits for the rasteriser.
+    const double seconds       = static_cast<double>(wall.getElapsedTime().asMicroseconds()) / 1.0e6;
+    bench.counters["fps"]      = static_cast<double>(bench.iterations()) / seconds;
+    bench.counters["ms/frame"] = 1000.0 * seconds / static_cast<double>(bench.iterations());
+    bench.counters["bubbles"]  = static_cast<double>(world.state.bubbles.size());
+}
+
+// The floor under every frame: the game's window cleared and displayed,
+// nothing drawn. With the highest anti-aliasing level the system reports
+// (4 samples under llvmpipe) this alone is the bulk of a frame under Xvfb.
+void BM_EmptyFrame(benchmark::State& bench)
+{
+    wf::WindowSettings settings = wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel());
+    settings.vsync              = false;
+    settings.frameRateLimit     = 0;
+    sf::RenderWindow window;
+    wf::createWindow(window, settings);
+    for (int i = 0; i < 30; ++i)
+    {
+        window.clear();
+        window.display();
+    }
+    sf::Clock wall;
+    for (auto _ : bench)
+    {
+        window.clear(sf::Color(157, 171, 191, 255));
+        window.display();
+    }
+    const double seconds            = static_cast<double>(wall.getElapsedTime().asMicroseconds()) / 1.0e6;
+    bench.counters["fps"]           = static_cast<double>(bench.iterations()) / seconds;
+    bench.counters["ms/frame"]      = 1000.0 * seconds / static_cast<double>(bench.iterations());
+    bench.counters["samples"]       = static_cast<double>(window.getSettings().antialiasingLevel);
+}
+
+// 5,000 bubbles as a player has them after buying "More bubbles": nothing
+// else in the field.
+void BM_FullFrame(benchmark::State& bench)
+{
+    runGame(bench, WorldSize{.bubbles = static_cast<wf::u64>(bench.range(0)), .particles = 0, .cats = 0},
+            bench.range(1) != 0);
+}
+
+// The same with 20,000 particles and 200 cats in the field.
+void BM_FullFrameLoaded(benchmark::State& bench)
+{
+    runGame(bench, WorldSize{.bubbles = static_cast<wf::u64>(bench.range(0)), .particles = 20000, .cats = 200},
+            bench.range(1) != 0);
+}
+} // namespace
+
+BENCHMARK(BM_EmptyFrame)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)
+    ->Args({250, 1})
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->ArgNames({"bubbles", "capped"})
+    ->Iterations(600)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrameLoaded)
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->ArgNames({"bubbles", "capped"})
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
