@@ -192,8 +192,11 @@ struct Scratch
     alignas(16) float x[slotCount];
     alignas(16) float y[slotCount];
     alignas(16) float reach2[slotCount];
-    // The pushes: x, y, start x, start y per slot; radius, squared radius.
-    alignas(16) float place[4 * slotCount];
+    // The pushes: x, y per slot, where it started, radius and squared
+    // radius. Positions are read and written as eight-byte pairs: a wider
+    // read of a pair just written would wait for the write to land.
+    alignas(16) float place[2 * slotCount];
+    alignas(16) float start[2 * slotCount];
     alignas(16) float size[2 * slotCount];
     // Candidate pairs (slot a | slot b << 16), one bucket per
     // anti-diagonal, each big enough for every pair of every cell on it
@@ -244,11 +247,11 @@ u64 waveStep(const GameState& state)
 
 void resetPadding(Scratch& s)
 {
-    float* p = s.place + 4 * paddingCell * slotsPerCell;
-    p[0] = p[2] = farAway;
-    p[1] = p[3] = farAway;
-    p[4] = p[6] = -farAway;
-    p[5] = p[7] = -farAway;
+    for (float* p : {s.place + 2 * paddingCell * slotsPerCell, s.start + 2 * paddingCell * slotsPerCell})
+    {
+        p[0] = p[1] = farAway;
+        p[2] = p[3] = -farAway;
+    }
     float* z = s.size + 2 * paddingCell * slotsPerCell;
     z[0] = z[1] = z[2] = z[3] = 0.f;
 }
@@ -268,9 +271,8 @@ void copyCell(const GameState& state, Scratch& s, std::size_t w)
         s.x[slot]              = b.position.x;
         s.y[slot]              = b.position.y;
         s.reach2[slot]         = r2 * reachScale;
-        float* place           = s.place + 4 * slot;
-        place[0] = place[2] = b.position.x;
-        place[1] = place[3] = b.position.y;
+        s.place[2 * slot] = s.start[2 * slot] = b.position.x;
+        s.place[2 * slot + 1] = s.start[2 * slot + 1] = b.position.y;
         s.size[2 * slot]     = b.radius;
         s.size[2 * slot + 1] = r2;
     }
@@ -314,34 +316,29 @@ void addCandidates(Scratch& s, std::size_t w)
     }
 }
 
-// 4 x 4 transpose: rows in, columns out.
-[[gnu::always_inline]] inline void transpose(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128& c0, __m128& c1, __m128& c2,
-                                             __m128& c3)
-{
-    const __m128 t0 = _mm_unpacklo_ps(p0, p1);
-    const __m128 t1 = _mm_unpacklo_ps(p2, p3);
-    const __m128 t2 = _mm_unpackhi_ps(p0, p1);
-    const __m128 t3 = _mm_unpackhi_ps(p2, p3);
-    c0              = _mm_movelh_ps(t0, t1);
-    c1              = _mm_movehl_ps(t1, t0);
-    c2              = _mm_movelh_ps(t2, t3);
-    c3              = _mm_movehl_ps(t3, t2);
-}
-
 [[gnu::always_inline]] inline __m128 loadTwoSizes(const float* size, std::size_t s0, std::size_t s1)
 {
     const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(size + 2 * s0)));
     return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(size + 2 * s1));
 }
 
+// The x and y of four slots' pairs as two columns.
+[[gnu::always_inline]] inline void loadFourPlaces(const float* place, const std::size_t* slots, __m128& x, __m128& y)
+{
+    const __m128 p01 = loadTwoSizes(place, slots[0], slots[1]);
+    const __m128 p23 = loadTwoSizes(place, slots[2], slots[3]);
+    x                = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+    y                = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 [[gnu::always_inline]] inline void storeFourPlaces(float* place, const std::size_t* slots, __m128 x, __m128 y)
 {
     const __m128 low  = _mm_unpacklo_ps(x, y);
     const __m128 high = _mm_unpackhi_ps(x, y);
-    _mm_storel_pi(reinterpret_cast<__m64*>(place + 4 * slots[0]), low);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 4 * slots[1]), low);
-    _mm_storel_pi(reinterpret_cast<__m64*>(place + 4 * slots[2]), high);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 4 * slots[3]), high);
+    _mm_storel_pi(reinterpret_cast<__m64*>(place + 2 * slots[0]), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 2 * slots[1]), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(place + 2 * slots[2]), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 2 * slots[3]), high);
 }
 
 [[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 yes, __m128 no)
@@ -357,10 +354,10 @@ unsigned pushFourPairs(Scratch& s, const std::uint32_t* pairs)
     const std::size_t b[4] = {pairs[0] >> 16, pairs[1] >> 16, pairs[2] >> 16, pairs[3] >> 16};
 
     __m128 ax, ay, ax0, ay0, bx, by, bx0, by0;
-    transpose(_mm_load_ps(s.place + 4 * a[0]), _mm_load_ps(s.place + 4 * a[1]), _mm_load_ps(s.place + 4 * a[2]),
-              _mm_load_ps(s.place + 4 * a[3]), ax, ay, ax0, ay0);
-    transpose(_mm_load_ps(s.place + 4 * b[0]), _mm_load_ps(s.place + 4 * b[1]), _mm_load_ps(s.place + 4 * b[2]),
-              _mm_load_ps(s.place + 4 * b[3]), bx, by, bx0, by0);
+    loadFourPlaces(s.place, a, ax, ay);
+    loadFourPlaces(s.place, b, bx, by);
+    loadFourPlaces(s.start, a, ax0, ay0);
+    loadFourPlaces(s.start, b, bx0, by0);
     const __m128 a01 = loadTwoSizes(s.size, a[0], a[1]);
     const __m128 a23 = loadTwoSizes(s.size, a[2], a[3]);
     const __m128 b01 = loadTwoSizes(s.size, b[0], b[1]);
@@ -441,9 +438,9 @@ void flushWave(GameState& state, Scratch& s)
             separateCellInPlace(state, cell.begin, cell.end);
             continue;
         }
-        const float* place = s.place + 4 * (w * slotsPerCell);
+        const float* place = s.place + 2 * (w * slotsPerCell);
         for (std::size_t t = 0; t < cell.size; ++t)
-            state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {place[4 * t], place[4 * t + 1]};
+            state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {place[2 * t], place[2 * t + 1]};
     }
     s.cellCount = 0;
 }
