@@ -152,7 +152,7 @@ void separateCellInPlace(GameState& state, u64 begin, u64 end)
 // pair-by-pair walk, from the untouched bubble array.
 namespace collision
 {
-constexpr std::size_t slotsPerCell = 128; // a slot's cell is slot / 128
+constexpr std::size_t slotsPerCell = 192; // a slot's cell is slot / 192
 constexpr std::size_t maxRun       = slotsPerCell - 4; // a block of four reads up to three slots past a run
 constexpr std::size_t minRun       = 16;
 constexpr std::size_t maxCells     = 7; // one wave over 13 rows; more are flushed in parts
@@ -168,7 +168,11 @@ constexpr std::size_t bucketTotal  = [] {
     return total;
 }();
 
-constexpr float margin       = 4.f;  // px two bubbles may close in by before a pair counts
+// Px two bubbles may close in by before a pair counts. Each may move half
+// of it in its cell's pass; the crowded top row of a field of 50,000 moves
+// them a few pixels, and a cell whose bubble strays further is worked
+// through again the slow way, so a wide margin pays for its extra pairs.
+constexpr float margin       = 12.f;
 constexpr float typicalReach = 26.f; // px, tunes the bound below; any value is safe
 // (sqrt(s) + margin)^2 <= s * (1 + margin / R) + margin * R + margin^2 for
 // every R > 0; the factor 1.001 covers rounding in the filter.

@@ -211,6 +211,36 @@ TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
         {"piles in neighbouring cells", 200, {3000.f, 100.f}, {3150.f, 180.f}, 20.f, 26.5f},
         {"a few giants among the small", 0, {}, {}, 0.f, 0.f},
     };
+    {
+        // A pile of large bubbles bursts outwards by far more than the
+        // filter's allowance and reaches a ring of small ones set just
+        // beyond it: only redoing the cell the slow way finds those pairs.
+        SCOPED_TRACE("a pile bursting into a ring");
+        seedRndFloat(6u);
+        std::vector<Bubble> bubbles = randomField(100, {995.f, 405.f}, {999.f, 409.f}, 25.f, 26.5f);
+        for (int k = 0; k < 24; ++k)
+        {
+            const float angle = 0.2618f * static_cast<float>(k);
+            bubbles.push_back(WorldFixture::makeBubble({997.f + 43.f * std::cos(angle), 407.f + 43.f * std::sin(angle)}, 10.f));
+        }
+        EXPECT_GT(expectSamePasses(bubbles, 1), 0u);
+    }
+    // Two bubbles set just beyond the filter's reach, each shoved towards
+    // the other by a stack of pushers behind it: together they close the
+    // gap although neither moves by the whole margin. Stacks of several
+    // heights put the shove on either side of the allowance.
+    for (int pushers = 8; pushers <= 30; pushers += 2)
+    {
+        SCOPED_TRACE(std::to_string(pushers) + " pushers on each side");
+        std::vector<Bubble> bubbles;
+        for (int k = 0; k < pushers; ++k)
+            bubbles.push_back(WorldFixture::makeBubble({989.5f, 416.f}, 26.f));
+        for (int k = 0; k < pushers; ++k)
+            bubbles.push_back(WorldFixture::makeBubble({1040.3f, 416.f}, 26.f));
+        bubbles.push_back(WorldFixture::makeBubble({990.f, 416.f}, 26.f));
+        bubbles.push_back(WorldFixture::makeBubble({1039.8f, 416.f}, 26.f));
+        (void)expectSamePasses(bubbles, 1);
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -230,7 +260,7 @@ TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
 TEST(CollisionPassEquivalence, EveryRunLength)
 {
     seedRndFloat(7u);
-    for (std::size_t count = 2; count <= 140; count += count < 40 || count > 110 ? 1 : 10)
+    for (std::size_t count = 2; count <= 200; count += count < 40 || count > 180 ? 1 : 10)
     {
         SCOPED_TRACE(std::to_string(count) + " in one cell");
         const float side = count < 40 ? 20.f : 50.f;
