@@ -655,7 +655,7 @@ struct SoakGame
 
 TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
 {
-    const std::size_t   frames = environmentCount("WF_SOAK_FRAMES", 1500);
+    const std::size_t   frames = environmentCount("WF_SOAK_FRAMES", 1000);
     const std::uint32_t seed   = static_cast<std::uint32_t>(environmentCount("WF_SOAK_SEED", 20261215));
     const std::size_t   traceEvery = environmentCount("WF_SOAK_TRACE", 0); // a progress line every so many frames
     seedRndFloat(seed);
@@ -680,6 +680,7 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
     std::size_t                        mostBubbles = 0, mostCats = 0, mostParticles = 0, resizes = 0;
     const auto                         started     = std::chrono::steady_clock::now();
     double                             worldSeconds = 0.0, drawSeconds = 0.0;
+    std::optional<std::size_t>         everyRowBoughtBy;
 
     for (std::size_t frameIndex = 0; frameIndex < frames; ++frameIndex)
     {
@@ -802,6 +803,8 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
             ASSERT_EQ(game.sounds.plays(SoundId::Click), clicksBefore + 1) << "frame " << frameIndex;
             ASSERT_EQ(game.sounds.plays(SoundId::Buy), buysBefore + 1) << "frame " << frameIndex;
             ++bought[purchase.label];
+            if (bought.size() == everyRow.size() && !everyRowBoughtBy)
+                everyRowBoughtBy = frameIndex;
         }
 
         const auto drawStarted = std::chrono::steady_clock::now();
@@ -839,14 +842,18 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
     summary << frames << " frames in " << seconds << " s (world " << worldSeconds << " s, drawing " << drawSeconds
             << " s); up to " << mostBubbles << " bubbles, " << mostCats
             << " cats, " << mostParticles << " particles; " << game.sounds.pops() << " pops, " << resizes
-            << " resizes, " << player.shopClicks() << " shop clicks, purchases:";
+            << " resizes, " << player.shopClicks() << " shop clicks";
+    if (everyRowBoughtBy)
+        summary << ", every row bought by frame " << *everyRowBoughtBy;
+    summary << "; purchases:";
     for (const auto& [label, count] : bought)
         summary << " \"" << label << "\" " << count;
     std::cout << summary.str() << std::endl;
     ::testing::Test::RecordProperty("summary", summary.str());
 
-    // Long enough runs reach the end of the unlock chain and buy every row.
-    if (frames >= 1500)
+    // Long enough runs reach the end of the unlock chain and buy every row
+    // (by frame 392 to 719 with seven different scripts).
+    if (frames >= 1000)
     {
         for (const char* label : everyRow)
             EXPECT_GT(bought[label], 0u) << "\"" << label << "\" was never bought in " << frames << " frames";
