@@ -61,7 +61,10 @@ using wf::bench::WorldSize;
 
 constexpr std::size_t loadParticles = 20000;
 constexpr std::size_t loadCats      = 200;
-constexpr int         warmUpFrames  = 300;
+// Bubbles start spread evenly and at rest; after one sink through the world
+// (about 5.5 s, 800 frames of 7 ms) they crowd the top rows, where they
+// come back slowly, and the collision pass costs its steady amount.
+constexpr int         warmUpFrames  = 1000;
 
 bool assetsReady(benchmark::State& bench)
 {
@@ -173,6 +176,8 @@ void BM_SteadyFrameAllocations(benchmark::State& bench)
     const WorldSize size   = loaded ? WorldSize{static_cast<wf::u64>(bench.range(0)), loadParticles, loadCats}
                                     : WorldSize{static_cast<wf::u64>(bench.range(0)), 0, 0};
     World           world(wf::bench::assets(), size);
+    // Also long enough for the arrays to reach their working size: the
+    // reward texts of the largest blasts come a few seconds into the run.
     world.warmUp(warmUpFrames);
 
     constexpr int countedFrames = 1000;
