@@ -1,5 +1,6 @@
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
+#include "support/KeepDisplayOpen.hpp"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -8,11 +9,8 @@
 #include <SFML/OpenGL.hpp>
 #include <SFML/System/Err.hpp>
 
-#include <SFML/Window/Context.hpp>
-
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <imgui.h>
 
 #include <cstdlib>
@@ -23,25 +21,7 @@
 
 namespace
 {
-// SFML 2.5 closes its X display connection whenever its last GL resource goes
-// away and opens a new one for the next, and it aborts when a busy X server
-// refuses that connection. One context kept (inactive) for the whole run
-// means one connection per test program.
-class KeepDisplayOpen : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_context = std::make_unique<sf::Context>();
-        (void)m_context->setActive(false);
-    }
-    void TearDown() override { m_context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> m_context;
-};
-[[maybe_unused]] ::testing::Environment* const keepDisplayOpen =
-    ::testing::AddGlobalTestEnvironment(new KeepDisplayOpen);
+[[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
 std::string fontPath()
 {

@@ -10,6 +10,7 @@
 #include "gfx/Font.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/KeepDisplayOpen.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,25 +31,7 @@ namespace wf
 {
 namespace
 {
-// Xvfb resets itself whenever its last client disconnects, and a test that
-// connects during the reset cannot open the display. One idle context for
-// the whole program keeps the connection open from test to test.
-class KeepDisplayOpen : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_context = std::make_unique<sf::Context>();
-        if (!m_context->setActive(false))
-            std::abort();
-    }
-    void TearDown() override { m_context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> m_context;
-};
-[[maybe_unused]] ::testing::Environment* const keepDisplayOpen =
-    ::testing::AddGlobalTestEnvironment(new KeepDisplayOpen);
+[[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
 std::string fontPath()
 {

@@ -11,13 +11,13 @@
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/ImGuiBinding.hpp"
+#include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/OpenGL.hpp>
-#include <SFML/Window/Context.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -26,7 +26,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,25 +34,7 @@ namespace wf
 {
 namespace
 {
-// Xvfb resets itself whenever its last client disconnects, and a test that
-// connects during the reset cannot open the display. One idle context for
-// the whole program keeps the connection open from test to test.
-class KeepDisplayOpen : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_context = std::make_unique<sf::Context>();
-        if (!m_context->setActive(false))
-            std::abort();
-    }
-    void TearDown() override { m_context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> m_context;
-};
-[[maybe_unused]] ::testing::Environment* const keepDisplayOpen =
-    ::testing::AddGlobalTestEnvironment(new KeepDisplayOpen);
+[[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
 std::string fontPath()
 {

@@ -15,6 +15,7 @@
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Window.hpp"
+#include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -23,8 +24,6 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
 #include <SFML/Window/Event.hpp>
-
-#include <SFML/Window/Context.hpp>
 
 #include <gtest/gtest.h>
 
@@ -41,25 +40,7 @@
 
 namespace
 {
-// SFML 2.5 closes its X display connection whenever its last GL resource goes
-// away and opens a new one for the next, and it aborts when a busy X server
-// refuses that connection. One context kept (inactive) for the whole run
-// means one connection per test program.
-class KeepDisplayOpen : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_context = std::make_unique<sf::Context>();
-        (void)m_context->setActive(false);
-    }
-    void TearDown() override { m_context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> m_context;
-};
-[[maybe_unused]] ::testing::Environment* const keepDisplayOpen =
-    ::testing::AddGlobalTestEnvironment(new KeepDisplayOpen);
+[[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
 std::string resource(const char* name)
 {

@@ -9,6 +9,7 @@
 #include "game/Shop.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
 #include <SFML/Graphics/Texture.hpp>
@@ -21,7 +22,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <limits>
 #include <optional>
 #include <regex>
@@ -33,25 +33,7 @@ namespace wf
 {
 namespace
 {
-// Xvfb resets itself whenever its last client disconnects, and a test that
-// connects during the reset cannot open the display. One idle context for
-// the whole program keeps the connection open from test to test.
-class KeepDisplayOpen : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_context = std::make_unique<sf::Context>();
-        if (!m_context->setActive(false))
-            std::abort();
-    }
-    void TearDown() override { m_context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> m_context;
-};
-[[maybe_unused]] ::testing::Environment* const keepDisplayOpen =
-    ::testing::AddGlobalTestEnvironment(new KeepDisplayOpen);
+[[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
 std::string fontPath()
 {
