@@ -8,6 +8,7 @@
 // build directory) and a display for the hidden GL context the font needs:
 // run under xvfb-run, as scripts/bench.sh does.
 #include "FrameWorld.hpp"
+#include "../tests/support/CountingAllocator.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -15,44 +16,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-
-namespace
-{
-std::atomic<std::size_t> allocationCount{0};
-
-void* countedAllocation(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -89,9 +52,9 @@ void runFrames(benchmark::State& bench, WorldSize size, bool holdParticles)
     std::size_t allocations = 0;
     for (auto _ : bench)
     {
-        const std::size_t before = allocationCount.load(std::memory_order_relaxed);
+        const std::size_t before = wf::test::allocationCount();
         world.frame();
-        allocations += allocationCount.load(std::memory_order_relaxed) - before;
+        allocations += wf::test::allocationCount() - before;
         benchmark::DoNotOptimize(world.batch.getStorage().vertices.data());
 
         particleSum += static_cast<double>(world.state.particles.size());
@@ -186,9 +149,9 @@ void BM_SteadyFrameAllocations(benchmark::State& bench)
     {
         for (int i = 0; i < countedFrames; ++i)
         {
-            const std::size_t before = allocationCount.load(std::memory_order_relaxed);
+            const std::size_t before = wf::test::allocationCount();
             world.frame();
-            allocations += allocationCount.load(std::memory_order_relaxed) - before;
+            allocations += wf::test::allocationCount() - before;
             if (loaded)
                 world.refill();
         }

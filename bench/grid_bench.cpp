@@ -3,6 +3,7 @@
 #include "game/Bubbles.hpp"
 #include "game/GameState.hpp"
 #include "game/Random.hpp"
+#include "../tests/support/CountingAllocator.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -12,44 +13,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::atomic<std::size_t> allocationCount{0};
-
-void* countedAllocation(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -77,7 +40,7 @@ wf::GameState makeWorld(wf::u64 count)
 
 void reportAllocations(benchmark::State& bench, std::size_t before, std::size_t listed)
 {
-    bench.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocationCount.load() - before) /
+    bench.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(wf::test::allocationCount() - before) /
                                                        static_cast<double>(bench.iterations()));
     bench.counters["listed"]      = static_cast<double>(listed);
 }
@@ -85,7 +48,7 @@ void reportAllocations(benchmark::State& bench, std::size_t before, std::size_t 
 void BM_RefreshBubbleGrid(benchmark::State& bench)
 {
     wf::GameState     state  = makeWorld(static_cast<wf::u64>(bench.range(0)));
-    const std::size_t before = allocationCount.load();
+    const std::size_t before = wf::test::allocationCount();
     for (auto _ : bench)
     {
         wf::refreshBubbleGrid(state);
@@ -103,7 +66,7 @@ void BM_SeparateBubbles(benchmark::State& bench)
     wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
     wf::refreshBubbleGrid(state);
     const std::vector<wf::Bubble> start = state.bubbles;
-    const std::size_t             before = allocationCount.load();
+    const std::size_t             before = wf::test::allocationCount();
     for (auto _ : bench)
     {
         wf::separateBubbles(state);
@@ -120,7 +83,7 @@ void BM_SeparateBubbles(benchmark::State& bench)
 void BM_BubbleFrame(benchmark::State& bench)
 {
     wf::GameState     state  = makeWorld(static_cast<wf::u64>(bench.range(0)));
-    const std::size_t before = allocationCount.load();
+    const std::size_t before = wf::test::allocationCount();
     for (auto _ : bench)
     {
         wf::refreshBubbleGrid(state);

@@ -2,50 +2,11 @@
 // frame of acting cats must not touch the heap.
 
 #include "cats_fixture.hpp"
+#include "support/CountingAllocator.hpp"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace
-{
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocationCount{0};
-
-void* countedAllocate(std::size_t size)
-{
-    if (countingAllocations.load(std::memory_order_relaxed))
-        allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace wf::cats_test
 {
@@ -105,13 +66,12 @@ TEST_F(CatAllocation, ActingCatsDoNotAllocateOnceWarm)
         ASSERT_GE(cat.hits, 10) << "every cat must be acting for this test to mean anything";
 
     const i32 hitsBefore = state.cats[0].hits;
-    allocationCount = 0;
-    countingAllocations = true;
+    const std::size_t allocationsBefore = test::allocationCount();
     for (int i = 0; i < 50; ++i)
         oneFrame();
-    countingAllocations = false;
+    const std::size_t allocations = test::allocationCount() - allocationsBefore;
 
-    EXPECT_EQ(allocationCount.load(), 0);
+    EXPECT_EQ(allocations, 0u);
     EXPECT_GT(state.cats[0].hits, hitsBefore) << "cats acted while counted";
     EXPECT_LT(state.cats[0].hits, 100) << "still two digits";
     EXPECT_GE(state.cats[3].hits, 100);

@@ -6,6 +6,7 @@
 #include "gfx/Font.hpp"
 #include "gfx/Sprite.hpp"
 #include "gfx/Text.hpp"
+#include "support/CountingAllocator.hpp"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -15,45 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-
-// Every allocation of this test program goes through here, so a test can
-// see that a steady text update allocates nothing.
-namespace
-{
-std::atomic<std::size_t> allocationCount{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++allocationCount;
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-// Mesa's shader compiler allocates with the nothrow form and frees with the
-// plain delete above: both must come from malloc, or AddressSanitizer sees
-// a block made by its own new released by free.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++allocationCount;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -392,7 +354,7 @@ TEST_F(TextTest, SteadyUpdatesAllocateNothing)
     std::size_t ours = 0;
     for (int frame = 0; frame < 50; ++frame)
     {
-        std::size_t mark = allocationCount.load();
+        std::size_t mark = wf::test::allocationCount();
         batch.clear();
         money.setString(frame % 2 ? "$12345" : "$98765");
         reward.setString(frame % 3 ? "+$7" : "+$450");
@@ -400,15 +362,15 @@ TEST_F(TextTest, SteadyUpdatesAllocateNothing)
         money.setOrigin({money.getLocalBounds().width / 2.f, money.getLocalBounds().height / 2.f});
         batch.add(money);
         batch.add(reward);
-        ours += allocationCount.load() - mark;
+        ours += wf::test::allocationCount() - mark;
 
         target.clear();
         wf::draw(target, batch, atlasStates);
 
-        mark = allocationCount.load();
+        mark = wf::test::allocationCount();
         wf::draw(target, batch, atlasStates);
         money.draw(target);
-        ours += allocationCount.load() - mark;
+        ours += wf::test::allocationCount() - mark;
         target.display();
     }
     EXPECT_EQ(ours, 0u);

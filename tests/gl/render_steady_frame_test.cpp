@@ -11,11 +11,12 @@
 #include "gfx/Font.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/CountingAllocator.hpp"
+#include "support/KeepDisplayOpen.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Texture.hpp>
-#include <SFML/Window/Context.hpp>
 
 #include <gtest/gtest.h>
 
@@ -24,136 +25,15 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
-
-namespace
-{
-std::atomic<long> allocationCount{0};
-
-// Every form of new and delete goes through malloc and free, so that memory
-// from any of them (the GL driver uses several) is released consistently.
-void* countedAllocation(std::size_t size, std::size_t alignment)
-{
-    ++allocationCount;
-    if (size == 0)
-        size = 1;
-    if (alignment <= alignof(std::max_align_t))
-        return std::malloc(size);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* p = countedAllocation(size, 0))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size, 0);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size, 0);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    if (void* p = countedAllocation(size, static_cast<std::size_t>(alignment)))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return operator new(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace wf
 {
 namespace
 {
-// Xvfb resets itself whenever its last client disconnects, and a test that
-// connects during the reset cannot open the display. One idle context for
-// the whole program keeps the connection open from test to test.
-class KeepDisplayOpen : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_context = std::make_unique<sf::Context>();
-        if (!m_context->setActive(false))
-            std::abort();
-    }
-    void TearDown() override { m_context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> m_context;
-};
-[[maybe_unused]] ::testing::Environment* const keepDisplayOpen =
-    ::testing::AddGlobalTestEnvironment(new KeepDisplayOpen);
+[[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
 std::string fontPath()
 {
@@ -310,14 +190,14 @@ TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)
     popHappened();
     state.money      = 1234567899; // a new amount, same length, known glyphs
     state.comboCount = 30;         // "x31" after "x13"
-    const long before = allocationCount.load();
+    const std::size_t before = wf::test::allocationCount();
     fillWorldBatch(batch, state, rects, resources.scratch);
     updateMoneyText(moneyText, state);
     updateComboText(comboText, state);
     updateHudShapes(resources.hud, comboText, state);
-    const long allocations = allocationCount.load() - before;
+    const std::size_t allocations = wf::test::allocationCount() - before;
 
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(batch.getStorage().vertices.capacity(), vertexCapacity);
     EXPECT_GT(batch.getStorage().vertices.size(), 600u * 4u);
 }
@@ -335,13 +215,13 @@ TEST_F(SteadyFrame, DrawingAWholeFrameOffScreenAllocatesNothing)
     popHappened();
     state.money      = 1234567899;
     state.comboCount = 30;
-    const long before = allocationCount.load();
+    const std::size_t before = wf::test::allocationCount();
     drawWorldAndHud(target, state, resources);
     drawLogo(target, logoTexture, state.deltaTimeMs);
-    const long allocations = allocationCount.load() - before;
+    const std::size_t allocations = wf::test::allocationCount() - before;
     target.display();
 
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations, 0u);
 }
 } // namespace
 } // namespace wf

@@ -2,6 +2,7 @@
 #include "game/GameState.hpp"
 #include "game/Popping.hpp"
 #include "game/Random.hpp"
+#include "support/CountingAllocator.hpp"
 #include "support/WorldFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -11,46 +12,6 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-// Every allocation of this test program goes through here, so a window of
-// code can be shown to allocate nothing.
-namespace
-{
-std::atomic<std::size_t> allocationCount{0};
-
-void* countedAllocation(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace wf
 {
@@ -73,9 +34,9 @@ public:
 template <typename F>
 std::size_t allocationsDuring(F&& work)
 {
-    const std::size_t before = allocationCount.load();
+    const std::size_t before = wf::test::allocationCount();
     work();
-    return allocationCount.load() - before;
+    return wf::test::allocationCount() - before;
 }
 
 void moveGridAndSeparate(GameState& state)
