@@ -21,6 +21,7 @@
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Mp3Music.hpp"
+#include "platform/PngPreload.hpp"
 #include "platform/SoundBoard.hpp"
 #include "platform/Window.hpp"
 
@@ -78,11 +79,21 @@ void setUpHudText(wf::Text& text, sf::Vector2f position, float outlineThickness)
     text.setStyle(wf::Text::Regular);
 }
 
-std::optional<sf::Texture> loadWholeTexture(const char* path)
+// The image decoded ahead when it could be, otherwise the file loaded here,
+// with the messages of a failure.
+std::optional<sf::Texture> loadWholeTexture(wf::PngPreload& preload, std::size_t index, const char* path)
 {
+    const wf::TextureLoadSettings settings{.sRgb = false, .area = {}, .smooth = true};
+    if (const std::unique_ptr<sf::Image> image = preload.take(index))
+    {
+        std::optional<sf::Texture> texture = wf::loadTextureFromImage(*image, settings);
+        if (!texture.has_value())
+            sf::err() << "Failed to load texture \"" << path << "\"" << std::endl;
+        return texture;
+    }
     if (!wf::checkAssetFile(path, wf::AssetKind::Png))
         return std::nullopt;
-    std::optional<sf::Texture> texture = wf::loadTextureFromFile(path, {.sRgb = false, .area = {}, .smooth = true});
+    std::optional<sf::Texture> texture = wf::loadTextureFromFile(path, settings);
     if (!texture.has_value())
         sf::err() << "Failed to load texture \"" << path << "\"" << std::endl;
     return texture;
@@ -91,6 +102,10 @@ std::optional<sf::Texture> loadWholeTexture(const char* path)
 
 int main()
 {
+    // The two big images decode on another core while the window opens.
+    wf::PngPreload preload({backgroundPath, logoPath});
+    constexpr std::size_t preloadedBackground = 0, preloadedLogo = 1;
+
     // 1, 2: without an output device there is nothing to play the game's
     // sounds on; the message says how to run anyway.
     std::optional<wf::AudioContext> audioContext = wf::AudioContext::create();
@@ -155,10 +170,10 @@ int main()
             return startUpFailed;
 
     // 13
-    std::optional<sf::Texture> logoTexture = loadWholeTexture(logoPath);
+    std::optional<sf::Texture> logoTexture = loadWholeTexture(preload, preloadedLogo, logoPath);
     if (!logoTexture.has_value())
         return startUpFailed;
-    std::optional<sf::Texture> backgroundTexture = loadWholeTexture(backgroundPath);
+    std::optional<sf::Texture> backgroundTexture = loadWholeTexture(preload, preloadedBackground, backgroundPath);
     if (!backgroundTexture.has_value())
         return startUpFailed;
 

@@ -354,12 +354,23 @@ const char* findAssetDefect(AssetKind kind, const unsigned char* data, std::size
 
 std::optional<std::vector<unsigned char>> readFileBytes(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    // One read of the whole file: the 3 MB background read a character at a
+    // time through stream iterators cost start-up several milliseconds.
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return std::nullopt;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::streamoff size = file.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return std::nullopt;
+    // A file that grew since its size was taken is read to its new end.
+    std::vector<unsigned char> rest((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad())
         return std::nullopt;
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/AssetFiles.hpp"
 #include "platform/Mp3Music.hpp"
+#include "platform/PngPreload.hpp"
 #include "platform/SoundBoard.hpp"
 
 #include <SFML/Audio/OutputSoundFile.hpp>
@@ -11,10 +12,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -392,5 +395,63 @@ TEST_F(AssetFiles, LoadersAcceptWholeFiles)
     EXPECT_EQ(music->getChannelCount(), 2u);
     EXPECT_EQ(music->getSampleRate(), 44100u);
     EXPECT_TRUE(wf::checkAssetFile((dir / "whole.ttf").string(), wf::AssetKind::TrueType));
+}
+// The preloaded images must be the very pixels SFML's own loading gives:
+// colour kept under zero alpha, no flip, no premultiplying. The generated
+// background and logo are what the game preloads; the small file has
+// transparent pixels that still carry a colour.
+TEST_F(AssetFiles, PreloadDecodesThePixelsSfmlWould)
+{
+    std::vector<std::string> paths{(dir / "whole.png").string()};
+    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"); binaryDir != nullptr)
+        for (const char* name : {"background.png", "logo.png"})
+            paths.push_back((fs::path(binaryDir) / "resources" / name).string());
+
+    wf::PngPreload preload(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+    {
+        sf::Image expected;
+        ASSERT_TRUE(expected.loadFromFile(paths[i])) << paths[i];
+        const std::unique_ptr<sf::Image> image = preload.take(i);
+        ASSERT_NE(image, nullptr) << paths[i];
+        ASSERT_EQ(image->getSize(), expected.getSize()) << paths[i];
+        const std::size_t byteCount = std::size_t{4} * expected.getSize().x * expected.getSize().y;
+        EXPECT_EQ(std::memcmp(image->getPixelsPtr(), expected.getPixelsPtr(), byteCount), 0) << paths[i];
+        EXPECT_EQ(preload.take(i), nullptr) << "handed over twice: " << paths[i];
+    }
+    EXPECT_EQ(preload.take(paths.size()), nullptr);
+}
+
+// A file the preload cannot use gives no image and no message (the game
+// then loads it again where the message belongs), and the files after it
+// are still decoded.
+TEST_F(AssetFiles, PreloadIsQuietAboutFilesItCannotUse)
+{
+    const Bytes& png = whole[wf::AssetKind::Png];
+    Bytes        flipped = png;
+    flipped[png.size() / 2] ^= 0x5A; // inside the compressed pixels, which no longer inflate
+    ASSERT_EQ(defect(wf::AssetKind::Png, flipped), nullptr) << "the decoder itself must refuse this one";
+    const std::vector<std::string> paths{
+        (dir / "nowhere.png").string(),
+        write("preload_empty.png", {}),
+        write("preload_half.png", Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2))),
+        write("preload_sound.png", whole[wf::AssetKind::Wav]),
+        write("preload_flipped.png", flipped),
+        (dir / "whole.png").string(),
+    };
+
+    ErrCapture err;
+    {
+        wf::PngPreload preload(paths);
+        for (std::size_t i = 0; i + 1 < paths.size(); ++i)
+            EXPECT_EQ(preload.take(i), nullptr) << paths[i];
+        const std::unique_ptr<sf::Image> last = preload.take(paths.size() - 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->getSize(), sf::Vector2u(40, 30));
+    }
+    EXPECT_EQ(err.text(), "");
+
+    // Left without a single take, it still ends cleanly.
+    wf::PngPreload untouched(paths);
 }
 } // namespace
