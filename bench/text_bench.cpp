@@ -27,7 +27,7 @@ std::string fontPath()
     const std::filesystem::path built = std::filesystem::path("resources") / "dailybubble.ttf";
     if (std::filesystem::exists(built))
         return built.string();
-    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 }
 
 struct Scene

@@ -7,7 +7,7 @@ PACKAGES="
 build-essential cmake ninja-build pkg-config git
 libsfml-dev libimgui-dev libfreetype-dev libstb-dev
 libmpg123-dev libopenal-dev libvorbis-dev libmp3lame-dev
-fonts-comfortaa
+fonts-quicksand
 libgtest-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick sox
 clang libclang-rt-14-dev

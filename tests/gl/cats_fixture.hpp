@@ -35,7 +35,7 @@ inline std::string catFontPath()
         if (std::filesystem::exists(built))
             return built.string();
     }
-    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 }
 
 inline sf::Texture makeAtlasTexture()

@@ -43,7 +43,7 @@ inline std::string gameFontPath()
         if (std::filesystem::exists(built))
             return built.string();
     }
-    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 }
 
 inline wf::TextureAtlas makeAtlas(unsigned int size, bool smooth = true)

@@ -27,7 +27,7 @@ std::string fontPath()
 {
     const char* binaryDir = std::getenv("WF_BINARY_DIR");
     const std::string built = std::string(binaryDir != nullptr ? binaryDir : ".") + "/resources/dailybubble.ttf";
-    return std::filesystem::exists(built) ? built : "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    return std::filesystem::exists(built) ? built : "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 }
 
 sf::Image readBack(sf::RenderWindow& window)

@@ -43,7 +43,7 @@ std::string fontPath()
         if (std::filesystem::exists(built))
             return built.string();
     }
-    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 }
 
 sf::Image solidImage(unsigned width, unsigned height, sf::Color color)

@@ -43,7 +43,7 @@ std::string fontPath()
         if (std::filesystem::exists(built))
             return built.string();
     }
-    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 }
 
 sf::Texture makeAtlasTexture()
@@ -586,6 +586,24 @@ TEST_F(ShopWindow, UsesTheGuiFontForItsRows)
     menuFrame(away, false, nullptr);
     window = menuFrame(away, false, nullptr);
     EXPECT_LT(window->ContentSize.y, frameHeight);
+}
+// The buttons stand in one column 250 px from the window's left edge; with
+// the game font at its 32 px every label must end before it, or the longest
+// ones run under their buttons.
+TEST_F(ShopWindow, EveryLabelEndsBeforeTheColumnOfButtons)
+{
+    ImFont* gameFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(fontPath().c_str(), 32.f);
+    ASSERT_NE(gameFont, nullptr);
+    unsigned char* pixels = nullptr;
+    int            width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    const float labelStart = ImGui::GetStyle().WindowPadding.x;
+    for (const char* label : {"Combo", "Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown",
+                              "Cat range", "Unicat", "Unicat cooldown", "Unicat range", "Devilcat",
+                              "Devilcat cooldown", "Devilcat range", "Witch cat", "Witch cat cooldown",
+                              "Witch cat range"})
+        EXPECT_LT(labelStart + gameFont->CalcTextSizeA(32.f, 1.0e9f, 0.f, label).x, 250.f) << label;
 }
 } // namespace
 } // namespace wf

@@ -37,7 +37,7 @@ std::string fontPath()
         if (std::filesystem::exists(built))
             return built.string();
     }
-    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 }
 
 sf::Texture makeAtlasTexture()

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,7 @@ namespace
 namespace fs = std::filesystem;
 using Bytes  = std::vector<unsigned char>;
 
-const char* const debianFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+const char* const debianFont = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 
 // Captures what the code under test writes on SFML's error stream.
 class ErrCapture
@@ -180,12 +181,27 @@ TEST_F(AssetFiles, WholeFilesOfEveryKindPass)
     }
 }
 
+// Where the last byte of data ends: a TrueType font's tables may be followed
+// by padding to a four-byte boundary, which no reader needs.
+std::size_t endOfData(wf::AssetKind kind, const Bytes& bytes)
+{
+    if (kind != wf::AssetKind::TrueType)
+        return bytes.size();
+    const auto be32 = [&](std::size_t at)
+    { return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3]; };
+    const std::size_t tables = std::size_t{bytes[4]} << 8 | bytes[5];
+    std::size_t       end    = 0;
+    for (std::size_t i = 0; i < tables; ++i)
+        end = std::max<std::size_t>(end, be32(12 + i * 16 + 8) + be32(12 + i * 16 + 12));
+    return end;
+}
+
 TEST_F(AssetFiles, EmptyTruncatedAndWrongKindFilesAreRefused)
 {
     for (const auto& [kind, bytes] : whole)
     {
         EXPECT_NE(defect(kind, {}), nullptr) << kindName(kind) << " empty";
-        for (const std::size_t keep : {std::size_t{1}, std::size_t{11}, bytes.size() / 2, bytes.size() - 1})
+        for (const std::size_t keep : {std::size_t{1}, std::size_t{11}, bytes.size() / 2, endOfData(kind, bytes) - 1})
         {
             const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
             EXPECT_NE(defect(kind, cut), nullptr) << kindName(kind) << " cut to " << keep << " bytes";
