@@ -59,10 +59,10 @@ public:
     void setPitch(SoundId, float) override {}
 };
 
-double heapInUseMiB()
+double heapInUseKiB()
 {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
 }
 
 double residentMiB()
@@ -176,8 +176,10 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
 
         std::vector<double> heapByMinute;
         std::size_t         mostParticles = 0, mostTexts = 0;
-        std::printf("%8s %14s %14s %12s %10s %12s\n", "minute", "heap in use", "resident", "particles", "texts",
-                    "money");
+        // The arrays' capacities show whether a step in the heap is an array
+        // growing to a new high or something that keeps growing.
+        std::printf("%8s %16s %14s %12s %10s %10s %10s %12s\n", "minute", "heap in use", "resident", "particles",
+                    "(room)", "texts", "(room)", "money");
         for (std::size_t frame = 0; frame < minutes * framesPerMinute; ++frame)
         {
             state.clickPending = false;
@@ -203,10 +205,11 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
             mostTexts     = std::max(mostTexts, state.textParticles.size());
             if ((frame + 1) % framesPerMinute == 0)
             {
-                const double heap = heapInUseMiB();
+                const double heap = heapInUseKiB();
                 heapByMinute.push_back(heap);
-                std::printf("%8zu %11.2f MiB %11.2f MiB %12zu %10zu %12llu\n", heapByMinute.size(), heap,
-                            residentMiB(), state.particles.size(), state.textParticles.size(),
+                std::printf("%8zu %12.1f KiB %10.2f MiB %12zu %10zu %10zu %10zu %12llu\n", heapByMinute.size(), heap,
+                            residentMiB(), state.particles.size(), state.particles.capacity(),
+                            state.textParticles.size(), state.textParticles.capacity(),
                             static_cast<unsigned long long>(state.money));
                 std::fflush(stdout);
             }
@@ -219,10 +222,10 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
         const double      atWarm  = heapByMinute[warm];
         const double      highest = *std::max_element(heapByMinute.begin() + static_cast<long>(warm), heapByMinute.end());
         benchState.counters["minutes"]             = static_cast<double>(heapByMinute.size());
-        benchState.counters["heap_warm_MiB"]       = atWarm;
-        benchState.counters["heap_end_MiB"]        = heapByMinute.back();
-        benchState.counters["heap_max_after_warm"] = highest;
-        benchState.counters["growth_after_warm_KiB"] = (highest - atWarm) * 1024.0;
+        benchState.counters["heap_warm_MiB"]       = atWarm / 1024.0;
+        benchState.counters["heap_end_MiB"]        = heapByMinute.back() / 1024.0;
+        benchState.counters["heap_max_after_warm_MiB"] = highest / 1024.0;
+        benchState.counters["growth_after_warm_KiB"] = highest - atWarm;
         benchState.counters["rss_peak_MiB"]        = peakResidentMiB();
         benchState.counters["most_particles"]      = static_cast<double>(mostParticles);
         benchState.counters["most_reward_texts"]   = static_cast<double>(mostTexts);
