@@ -1,4 +1,4 @@
-// Memory over an hour of simulated play at 7 ms frames (514,286 frames)
+// Memory over an hour of simulated play at 7 ms frames (514,260 frames: 8,571 a minute)
 // with many cats and bombs: 40 ordinary cats, 40 unicats, 40 devilcats
 // turning bubbles into bombs that the ordinary cats set off, 12 witch cats
 // hexing them all into acting, 2316 bubbles, a player clicking now and then
