@@ -10,6 +10,7 @@
 #include "gfx/Font.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/GameAssets.hpp"
 #include "support/KeepDisplayOpen.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,57 +31,12 @@ namespace wf
 {
 namespace
 {
+using test::makeAtlasTexture;
+using test::openGameFont;
+using test::packSolid;
+using test::solidTexture;
+
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
-
-std::string fontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-sf::Image solidImage(unsigned width, unsigned height, sf::Color color)
-{
-    sf::Image image;
-    image.create(width, height, color);
-    return image;
-}
-
-sf::Texture solidTexture(unsigned width, unsigned height, sf::Color color)
-{
-    sf::Texture texture;
-    if (!texture.loadFromImage(solidImage(width, height, color)))
-        std::abort();
-    return texture;
-}
-
-sf::Texture makeAtlasTexture()
-{
-    sf::Texture texture;
-    if (!texture.create(1024, 1024))
-        std::abort();
-    return texture;
-}
-
-sf::FloatRect pack(TextureAtlas& atlas, unsigned width, unsigned height, sf::Color color)
-{
-    const std::optional<sf::FloatRect> rect = atlas.add(solidImage(width, height, color));
-    if (!rect)
-        std::abort();
-    return *rect;
-}
-
-Font openFont(TextureAtlas& atlas)
-{
-    std::optional<Font> font = Font::openFromFile(fontPath(), &atlas);
-    if (!font)
-        std::abort();
-    return std::move(*font);
-}
 
 const sf::Color clearColor{157, 171, 191};
 const sf::Color bubbleRed{255, 0, 0};
@@ -98,22 +53,22 @@ class FrameDrawing : public ::testing::Test
 protected:
     FrameDrawing()
     {
-        rects.whiteDot     = pack(atlas, 1, 1, sf::Color::White);
-        rects.bubble       = pack(atlas, 64, 64, bubbleRed);
-        rects.starBubble   = pack(atlas, 60, 62, sf::Color::Yellow);
-        rects.bomb         = pack(atlas, 70, 80, sf::Color::Black);
-        rects.cat          = pack(atlas, 100, 80, sf::Color::Green);
-        rects.unicat       = pack(atlas, 100, 82, sf::Color::Green);
-        rects.devilcat     = pack(atlas, 100, 84, sf::Color::Green);
-        rects.witchcat     = pack(atlas, 100, 86, sf::Color::Green);
-        rects.catPaw       = pack(atlas, 20, 20, sf::Color::Green);
-        rects.unicatPaw    = pack(atlas, 21, 20, sf::Color::Green);
-        rects.devilcatPaw  = pack(atlas, 22, 20, sf::Color::Green);
-        rects.witchcatPaw  = pack(atlas, 23, 20, sf::Color::Green);
-        rects.particle     = pack(atlas, 8, 8, sf::Color::Cyan);
-        rects.starParticle = pack(atlas, 9, 9, sf::Color::Cyan);
-        rects.fireParticle = pack(atlas, 10, 10, sf::Color::Cyan);
-        rects.hexParticle  = pack(atlas, 11, 11, sf::Color::Cyan);
+        rects.whiteDot     = packSolid(atlas, 1, 1, sf::Color::White);
+        rects.bubble       = packSolid(atlas, 64, 64, bubbleRed);
+        rects.starBubble   = packSolid(atlas, 60, 62, sf::Color::Yellow);
+        rects.bomb         = packSolid(atlas, 70, 80, sf::Color::Black);
+        rects.cat          = packSolid(atlas, 100, 80, sf::Color::Green);
+        rects.unicat       = packSolid(atlas, 100, 82, sf::Color::Green);
+        rects.devilcat     = packSolid(atlas, 100, 84, sf::Color::Green);
+        rects.witchcat     = packSolid(atlas, 100, 86, sf::Color::Green);
+        rects.catPaw       = packSolid(atlas, 20, 20, sf::Color::Green);
+        rects.unicatPaw    = packSolid(atlas, 21, 20, sf::Color::Green);
+        rects.devilcatPaw  = packSolid(atlas, 22, 20, sf::Color::Green);
+        rects.witchcatPaw  = packSolid(atlas, 23, 20, sf::Color::Green);
+        rects.particle     = packSolid(atlas, 8, 8, sf::Color::Cyan);
+        rects.starParticle = packSolid(atlas, 9, 9, sf::Color::Cyan);
+        rects.fireParticle = packSolid(atlas, 10, 10, sf::Color::Cyan);
+        rects.hexParticle  = packSolid(atlas, 11, 11, sf::Color::Cyan);
 
         for (Text* text : {&moneyText, &comboText})
         {
@@ -176,7 +131,7 @@ protected:
 
     sf::Context          context;
     TextureAtlas         atlas{makeAtlasTexture()};
-    Font                 font{openFont(atlas)};
+    Font                 font{openGameFont(atlas)};
     AtlasRects           rects{};
     sf::Texture          backgroundTexture{solidTexture(300, 300, backgroundBlue)};
     sf::Texture          logoTexture{solidTexture(200, 100, logoRed)};

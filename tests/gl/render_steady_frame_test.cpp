@@ -11,6 +11,7 @@
 #include "gfx/Font.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/GameAssets.hpp"
 #include "support/CountingAllocator.hpp"
 #include "support/KeepDisplayOpen.hpp"
 
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -33,57 +33,12 @@ namespace wf
 {
 namespace
 {
+using test::makeAtlasTexture;
+using test::openGameFont;
+using test::packSolid;
+using test::solidTexture;
+
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
-
-std::string fontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-sf::Image solidImage(unsigned width, unsigned height, sf::Color color)
-{
-    sf::Image image;
-    image.create(width, height, color);
-    return image;
-}
-
-sf::Texture solidTexture(unsigned width, unsigned height, sf::Color color)
-{
-    sf::Texture texture;
-    if (!texture.loadFromImage(solidImage(width, height, color)))
-        std::abort();
-    return texture;
-}
-
-sf::Texture makeAtlasTexture()
-{
-    sf::Texture texture;
-    if (!texture.create(1024, 1024))
-        std::abort();
-    return texture;
-}
-
-sf::FloatRect pack(TextureAtlas& atlas, unsigned width, unsigned height, sf::Color color)
-{
-    const std::optional<sf::FloatRect> rect = atlas.add(solidImage(width, height, color));
-    if (!rect)
-        std::abort();
-    return *rect;
-}
-
-Font openFont(TextureAtlas& atlas)
-{
-    std::optional<Font> font = Font::openFromFile(fontPath(), &atlas);
-    if (!font)
-        std::abort();
-    return std::move(*font);
-}
 
 class SteadyFrame : public ::testing::Test
 {
@@ -92,16 +47,16 @@ protected:
     {
         if (!target.create(1366, 768))
             std::abort();
-        rects.whiteDot     = pack(atlas, 1, 1, sf::Color::White);
-        rects.bubble       = pack(atlas, 64, 64, sf::Color::Red);
-        rects.starBubble   = pack(atlas, 64, 64, sf::Color::Yellow);
-        rects.bomb         = pack(atlas, 64, 64, sf::Color::Black);
-        rects.cat          = pack(atlas, 100, 80, sf::Color::Green);
-        rects.catPaw       = pack(atlas, 20, 20, sf::Color::Green);
-        rects.particle     = pack(atlas, 8, 8, sf::Color::Cyan);
-        rects.starParticle = pack(atlas, 8, 8, sf::Color::Cyan);
-        rects.fireParticle = pack(atlas, 8, 8, sf::Color::Cyan);
-        rects.hexParticle  = pack(atlas, 8, 8, sf::Color::Cyan);
+        rects.whiteDot     = packSolid(atlas, 1, 1, sf::Color::White);
+        rects.bubble       = packSolid(atlas, 64, 64, sf::Color::Red);
+        rects.starBubble   = packSolid(atlas, 64, 64, sf::Color::Yellow);
+        rects.bomb         = packSolid(atlas, 64, 64, sf::Color::Black);
+        rects.cat          = packSolid(atlas, 100, 80, sf::Color::Green);
+        rects.catPaw       = packSolid(atlas, 20, 20, sf::Color::Green);
+        rects.particle     = packSolid(atlas, 8, 8, sf::Color::Cyan);
+        rects.starParticle = packSolid(atlas, 8, 8, sf::Color::Cyan);
+        rects.fireParticle = packSolid(atlas, 8, 8, sf::Color::Cyan);
+        rects.hexParticle  = packSolid(atlas, 8, 8, sf::Color::Cyan);
         moneyText.setOutlineThickness(2.f);
         comboText.setOutlineThickness(1.5f);
         comboText.setPosition({15.f, 105.f});
@@ -163,7 +118,7 @@ protected:
 
     sf::RenderTexture target;
     TextureAtlas      atlas{makeAtlasTexture()};
-    Font              font{openFont(atlas)};
+    Font              font{openGameFont(atlas)};
     AtlasRects        rects{};
     sf::Texture       backgroundTexture{solidTexture(512, 256, sf::Color::Blue)};
     sf::Texture       logoTexture{solidTexture(256, 128, sf::Color::Red)};

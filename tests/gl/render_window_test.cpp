@@ -11,6 +11,7 @@
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/ImGuiBinding.hpp"
+#include "support/GameAssets.hpp"
 #include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
@@ -25,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,55 +34,18 @@ namespace wf
 {
 namespace
 {
+using test::makeAtlasTexture;
+using test::openGameFont;
+using test::packSolid;
+using test::solidTexture;
+
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
-
-std::string fontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-sf::Image solidImage(unsigned width, unsigned height, sf::Color color)
-{
-    sf::Image image;
-    image.create(width, height, color);
-    return image;
-}
-
-sf::Texture solidTexture(unsigned width, unsigned height, sf::Color color)
-{
-    sf::Texture texture;
-    if (!texture.loadFromImage(solidImage(width, height, color)))
-        std::abort();
-    return texture;
-}
-
-sf::Texture makeAtlasTexture()
-{
-    sf::Texture texture;
-    if (!texture.create(1024, 1024))
-        std::abort();
-    return texture;
-}
-
-Font openFont(TextureAtlas& atlas)
-{
-    std::optional<Font> font = Font::openFromFile(fontPath(), &atlas);
-    if (!font)
-        std::abort();
-    return std::move(*font);
-}
 
 AtlasRects packRects(TextureAtlas& atlas)
 {
     AtlasRects rects{};
-    rects.whiteDot = *atlas.add(solidImage(1, 1, sf::Color::White));
-    rects.bubble   = *atlas.add(solidImage(64, 64, sf::Color::Red));
+    rects.whiteDot = packSolid(atlas, 1, 1, sf::Color::White);
+    rects.bubble   = packSolid(atlas, 64, 64, sf::Color::Red);
     return rects;
 }
 
@@ -166,7 +129,7 @@ protected:
     sf::RenderWindow           window{sf::VideoMode(1366, 768), "Whiskerfoam", sf::Style::Titlebar | sf::Style::Close};
     ImGuiContext               gui;
     TextureAtlas               atlas{makeAtlasTexture()};
-    Font                       font{openFont(atlas)};
+    Font                       font{openGameFont(atlas)};
     AtlasRects                 rects{packRects(atlas)};
     sf::Texture                backgroundTexture{solidTexture(1400, 768, paleBackground)};
     sf::Texture                logoTexture{solidTexture(300, 120, logoColour)};

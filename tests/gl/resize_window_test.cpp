@@ -16,6 +16,7 @@
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/Window.hpp"
+#include "support/GameAssets.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -31,7 +32,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,23 +41,11 @@ namespace wf
 {
 namespace
 {
-std::string fontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-sf::Image solidImage(unsigned width, unsigned height, sf::Color color)
-{
-    sf::Image image;
-    image.create(width, height, color);
-    return image;
-}
+using test::makeAtlasTexture;
+using test::openGameFont;
+using test::packSolid;
+using test::solidTexture;
+using test::textureFromImage;
 
 // The world in 64-pixel cells, each telling where it is by its colour:
 // red is the column, green 20 x the row + 10, blue 200. It covers world
@@ -77,35 +65,7 @@ sf::Texture makeBackground()
     for (unsigned y = 0; y < 768; ++y)
         for (unsigned x = 0; x < backgroundWidth; ++x)
             image.setPixel(x, y, cellColour(x / 64, y / 64));
-    sf::Texture texture;
-    if (!texture.loadFromImage(image))
-        std::abort();
-    texture.setSmooth(true);
-    return texture;
-}
-
-sf::Texture makeTexture(const sf::Image& image)
-{
-    sf::Texture texture;
-    if (!texture.loadFromImage(image))
-        std::abort();
-    return texture;
-}
-
-sf::Texture makeAtlasTexture()
-{
-    std::optional<sf::Texture> texture = createTexture({1024u, 1024u}, {.sRgb = false, .smooth = true});
-    if (!texture)
-        std::abort();
-    return std::move(*texture);
-}
-
-Font openFont(TextureAtlas& atlas)
-{
-    std::optional<Font> font = Font::openFromFile(fontPath(), &atlas);
-    if (!font)
-        std::abort();
-    return std::move(*font);
+    return textureFromImage(image, true);
 }
 
 const sf::Color bubbleColour{255, 0, 0};
@@ -116,13 +76,13 @@ const sf::Color catColour{0, 255, 0};
 AtlasRects packRects(TextureAtlas& atlas)
 {
     AtlasRects rects{};
-    rects.whiteDot = *atlas.add(solidImage(1, 1, sf::Color::White));
-    rects.bubble = rects.starBubble = rects.bomb = *atlas.add(solidImage(64, 64, bubbleColour));
-    rects.cat = rects.unicat = rects.devilcat = rects.witchcat = *atlas.add(solidImage(100, 100, catColour));
+    rects.whiteDot = packSolid(atlas, 1, 1, sf::Color::White);
+    rects.bubble = rects.starBubble = rects.bomb = packSolid(atlas, 64, 64, bubbleColour);
+    rects.cat = rects.unicat = rects.devilcat = rects.witchcat = packSolid(atlas, 100, 100, catColour);
     rects.catPaw = rects.unicatPaw = rects.devilcatPaw = rects.witchcatPaw =
-        *atlas.add(solidImage(20, 20, sf::Color::Blue));
+        packSolid(atlas, 20, 20, sf::Color::Blue);
     rects.particle = rects.starParticle = rects.fireParticle = rects.hexParticle =
-        *atlas.add(solidImage(8, 8, sf::Color::Yellow));
+        packSolid(atlas, 8, 8, sf::Color::Yellow);
     return rects;
 }
 
@@ -249,11 +209,11 @@ protected:
     sf::Vector2i pixelOf(sf::Vector2f world) const { return window.mapCoordsToPixel(world, state.worldView); }
 
     sf::RenderWindow&          window{gameWindow()};
-    TextureAtlas               atlas{makeAtlasTexture()};
-    Font                       font{openFont(atlas)};
+    TextureAtlas               atlas{makeAtlasTexture(1024, true)};
+    Font                       font{openGameFont(atlas)};
     AtlasRects                 rects{packRects(atlas)};
     sf::Texture                backgroundTexture{makeBackground()};
-    sf::Texture                logoTexture{makeTexture(solidImage(8, 8, sf::Color::Magenta))};
+    sf::Texture                logoTexture{solidTexture(8, 8, sf::Color::Magenta)};
     Text                       moneyText{font, "$0", 32};
     Text                       comboText{font, "x1", 24};
     CPUDrawableBatch           batch;
