@@ -11,41 +11,18 @@
 #include "game/Sound.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/GameAssets.hpp"
 #include "support/RecordingSoundPlayer.hpp"
-
-#include <SFML/Graphics/Texture.hpp>
-#include <SFML/Window/Context.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace wf::cats_test
 {
-inline std::string catFontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const std::filesystem::path built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-inline sf::Texture makeAtlasTexture()
-{
-    sf::Texture texture;
-    if (!texture.create(1024, 1024))
-        ADD_FAILURE() << "could not create the atlas texture";
-    return texture;
-}
-
 // Body images of 400 x 300 px, drawn at scale 0.2: an 80 x 60 px grab box
 // centred on the body.
 inline AtlasRects makeTestRects()
@@ -63,22 +40,6 @@ inline AtlasRects makeTestRects()
     return rects;
 }
 
-// One GL context, atlas and font for the whole test program: opening and
-// closing the X display for every test makes Xvfb refuse a connection now
-// and then.
-struct CatGl
-{
-    sf::Context         context;
-    TextureAtlas        atlas{makeAtlasTexture()};
-    std::optional<Font> font{Font::openFromFile(catFontPath(), &atlas)};
-};
-
-inline CatGl& catGl()
-{
-    static CatGl gl;
-    return gl;
-}
-
 class CatWorld : public ::testing::Test
 {
 protected:
@@ -93,7 +54,7 @@ protected:
         state.bubbles.reserve(128);
     }
 
-    void SetUp() override { ASSERT_TRUE(font.has_value()) << "cannot open " << catFontPath(); }
+    void SetUp() override { ASSERT_TRUE(font.has_value()) << "cannot open " << test::gameFontPath(); }
 
     // A cat standing still at `at`: bought there, then let go.
     Cat& placeCat(CatType type, sf::Vector2f at)
@@ -127,7 +88,7 @@ protected:
                              [type](const Particle& p) { return p.type == type; }));
     }
 
-    std::optional<Font>& font{catGl().font};
+    std::optional<Font>& font{test::sharedGameFont().font};
     AtlasRects           rects{makeTestRects()};
     test::RecordingSoundPlayer sounds;
     GameResources        resources{rects, *font, sounds};

@@ -6,16 +6,12 @@
 #include "game/GameState.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/GameAssets.hpp"
 #include "support/HeadlessGui.hpp"
 #include "support/WorldFixture.hpp"
 
-#include <SFML/Graphics/Texture.hpp>
-#include <SFML/Window/Context.hpp>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,25 +21,6 @@ namespace wf
 {
 namespace
 {
-std::string fontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-sf::Texture makeAtlasTexture()
-{
-    sf::Texture texture;
-    if (!texture.create(1024, 1024))
-        std::abort();
-    return texture;
-}
-
 std::string labelsOf(const std::vector<test::ShownShopRow>& rows)
 {
     std::string text;
@@ -54,14 +31,12 @@ std::string labelsOf(const std::vector<test::ShownShopRow>& rows)
 
 TEST(ShopChain, EveryRowIsBoughtThroughTheWindowForThePriceOnItsButton)
 {
-    sf::Context         context;
-    TextureAtlas        atlas(makeAtlasTexture());
-    std::optional<Font> font = Font::openFromFile(fontPath(), &atlas);
-    ASSERT_TRUE(font.has_value());
-    test::WorldFixture world(&*font);
-    test::HeadlessGui  gui;
-    GameState&         state = world.state;
-    state.money              = 1000000000000;
+    test::SharedGameFont gl;
+    ASSERT_TRUE(gl.font.has_value());
+    test::WorldFixture   world(&*gl.font);
+    test::HeadlessGui    gui;
+    GameState&           state = world.state;
+    state.money                = 1000000000000;
 
     // Each press opens what the next one needs.
     const std::vector<std::string> chain{

@@ -12,16 +12,12 @@
 #include "game/Simulation.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/GameAssets.hpp"
 #include "support/WorldFixture.hpp"
-
-#include <SFML/Graphics/Texture.hpp>
-#include <SFML/Window/Context.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -29,38 +25,6 @@ namespace wf
 {
 namespace
 {
-std::string fontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-sf::Texture makeAtlasTexture()
-{
-    sf::Texture texture;
-    if (!texture.create(1024, 1024))
-        std::abort();
-    return texture;
-}
-
-struct Gl
-{
-    sf::Context         context;
-    TextureAtlas        atlas{makeAtlasTexture()};
-    std::optional<Font> font{Font::openFromFile(fontPath(), &atlas)};
-};
-
-Gl& gl()
-{
-    static Gl shared;
-    return shared;
-}
-
 bool finite(sf::Vector2f v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
@@ -85,8 +49,8 @@ class PawAfterStalls : public ::testing::TestWithParam<float>
 // frames further each time, until it was infinitely far away.
 TEST_P(PawAfterStalls, ThePawComesHomeAndStaysThere)
 {
-    ASSERT_TRUE(gl().font.has_value());
-    test::WorldFixture world(&*gl().font);
+    ASSERT_TRUE(test::sharedGameFont().font.has_value());
+    test::WorldFixture world(&*test::sharedGameFont().font);
     const float        stall = GetParam();
     placeCat(world, CatType::Normal, {5000.f, 400.f}); // the paw starts at (200, 200)
 
@@ -111,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Stalls, PawAfterStalls, ::testing::Values(100.f, 150.f,
 
 TEST(PawGlide, AShortFrameStillGlidesPartOfTheWay)
 {
-    ASSERT_TRUE(gl().font.has_value());
-    test::WorldFixture world(&*gl().font);
+    ASSERT_TRUE(test::sharedGameFont().font.has_value());
+    test::WorldFixture world(&*test::sharedGameFont().font);
     placeCat(world, CatType::Normal, {5000.f, 400.f});
     world.setDeltaTime(50.f);
     updateCats(world.state, world.resources);
@@ -128,8 +92,8 @@ TEST(PawGlide, AShortFrameStillGlidesPartOfTheWay)
 // them, and every bubble has wrapped back to within a radius of the world.
 TEST(WorldAfterStalls, OneMinuteFramesLeaveEverythingFiniteAndInPlace)
 {
-    ASSERT_TRUE(gl().font.has_value());
-    test::WorldFixture world(&*gl().font);
+    ASSERT_TRUE(test::sharedGameFont().font.has_value());
+    test::WorldFixture world(&*test::sharedGameFont().font);
     seedRndFloat(99);
     GameState& state       = world.state;
     state.targetBubbleCount = 1500;
