@@ -9,6 +9,8 @@
 #include "game/Shop.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/GameAssets.hpp"
+#include "support/HeadlessGui.hpp"
 #include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
@@ -20,12 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <optional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,69 +31,13 @@ namespace wf
 {
 namespace
 {
+using test::gameFontPath;
+using test::makeAtlasTexture;
+using test::openGameFont;
+
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
-std::string fontPath()
-{
-    if (const char* binaryDir = std::getenv("WF_BINARY_DIR"))
-    {
-        const auto built = std::filesystem::path(binaryDir) / "resources" / "dailybubble.ttf";
-        if (std::filesystem::exists(built))
-            return built.string();
-    }
-    return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
-
-sf::Texture makeAtlasTexture()
-{
-    sf::Texture texture;
-    if (!texture.create(1024, 1024))
-        std::abort();
-    return texture;
-}
-
-Font openFont(TextureAtlas& atlas)
-{
-    std::optional<Font> font = Font::openFromFile(fontPath(), &atlas);
-    if (!font)
-        std::abort();
-    return std::move(*font);
-}
-
-// One row as the player reads it: label, the price on the button, and the
-// small value text ("" when there is none).
-struct Row
-{
-    std::string label;
-    u64         price;
-    std::string value;
-
-    bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Row& row)
-{
-    return out << '"' << row.label << "\" $" << row.price << " \"" << row.value << '"';
-}
-
-// ImGui logs a row as "Label [ $35 ] 0 cats": the button in brackets, its
-// text without the part after "##".
-std::vector<Row> parseRows(const std::string& log)
-{
-    static const std::regex rowPattern(R"(^(.+?) \[ \$(\d+) \](?: (.*))?$)");
-    std::vector<Row>        rows;
-    std::istringstream      lines(log);
-    std::string             line;
-    while (std::getline(lines, line))
-    {
-        std::smatch match;
-        if (std::regex_match(line, match, rowPattern))
-            rows.push_back({match[1], std::stoull(match[2]), match[3]});
-        else
-            ADD_FAILURE() << "unexpected line in the menu: \"" << line << '"';
-    }
-    return rows;
-}
+using Row = test::ShownShopRow;
 
 std::vector<std::string> labels(const std::vector<Row>& rows)
 {
@@ -118,13 +60,6 @@ class ShopMenu : public ::testing::Test
 protected:
     ShopMenu()
     {
-        m_imgui = ImGui::CreateContext();
-        ImGuiIO& io    = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int            width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height); // builds the atlas; no renderer needed
-
         state.catNames           = catNameList();
         state.mouseWorldPosition = {300.f, 400.f};
 
@@ -133,27 +68,11 @@ protected:
         frame(away, false);
     }
 
-    ~ShopMenu() override { ImGui::DestroyContext(m_imgui); }
-
     // One GUI frame with the mouse at `mouse`; returns the rows it showed.
     std::vector<Row> frame(ImVec2 mouse, bool leftDown)
     {
-        ImGuiIO& io     = ImGui::GetIO();
-        io.DisplaySize  = ImVec2(1366.f, 768.f);
-        io.DeltaTime    = 1.f / 60.f;
-        io.MousePos     = mouse;
-        io.MouseDown[0] = leftDown;
-
-        ImGui::NewFrame();
-        beginShopWindow(nullptr);
-        ImGui::LogToBuffer();
-        shopRows(state, resources);
-        const std::string log = ImGui::GetCurrentContext()->LogBuffer.c_str();
-        ImGui::LogFinish();
-        endShopWindow(nullptr);
-        ImGui::Render();
-
-        lastRows = parseRows(log);
+        lastRows = test::parseShownShopRows(gui.frameLog(state, resources, {mouse.x, mouse.y}, leftDown),
+                                            test::BlankLines::Fail);
         return lastRows;
     }
 
@@ -245,7 +164,7 @@ protected:
 
     sf::Context               context;
     TextureAtlas              atlas{makeAtlasTexture()};
-    Font                      font{openFont(atlas)};
+    Font                      font{openGameFont(atlas)};
     AtlasRects                rects{};
     test::RecordingSoundPlayer sounds;
     GameResources             resources{rects, font, sounds};
@@ -253,7 +172,8 @@ protected:
     std::vector<Row>          lastRows;
 
 private:
-    ::ImGuiContext* m_imgui{nullptr};
+    // Its own Dear ImGui context with the default font, made current.
+    test::HeadlessGui gui;
 };
 
 TEST_F(ShopMenu, StartsWithOnlyComboWhichOpensLongerComboAndCatInTheSameFrame)
@@ -592,7 +512,7 @@ TEST_F(ShopWindow, UsesTheGuiFontForItsRows)
 // ones run under their buttons.
 TEST_F(ShopWindow, EveryLabelEndsBeforeTheColumnOfButtons)
 {
-    ImFont* gameFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(fontPath().c_str(), 32.f);
+    ImFont* gameFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(gameFontPath().c_str(), 32.f);
     ASSERT_NE(gameFont, nullptr);
     unsigned char* pixels = nullptr;
     int            width = 0, height = 0;

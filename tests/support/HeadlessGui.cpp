@@ -36,10 +36,14 @@ float rowHeight(const ImFont* font)
 {
     return fontSizeOf(font) + 2.f * ImGui::GetStyle().FramePadding.y;
 }
+} // namespace
 
-// ImGui logs a row as "Label [ $35 ] 0 cats": the button in brackets with
-// its text before "##".
-std::vector<ShownShopRow> parseRows(const std::string& log)
+std::ostream& operator<<(std::ostream& out, const ShownShopRow& row)
+{
+    return out << '"' << row.label << "\" $" << row.price << " \"" << row.value << '"';
+}
+
+std::vector<ShownShopRow> parseShownShopRows(const std::string& log, BlankLines blankLines)
 {
     static const std::regex   rowPattern(R"(^(.+?) \[ \$(\d+) \](?: (.*))?$)");
     std::vector<ShownShopRow> rows;
@@ -50,16 +54,10 @@ std::vector<ShownShopRow> parseRows(const std::string& log)
         std::smatch match;
         if (std::regex_match(line, match, rowPattern))
             rows.push_back({match[1], std::stoull(match[2]), match[3]});
-        else if (!line.empty())
+        else if (!line.empty() || blankLines == BlankLines::Fail)
             ADD_FAILURE() << "unexpected line in the menu: \"" << line << '"';
     }
     return rows;
-}
-} // namespace
-
-std::ostream& operator<<(std::ostream& out, const ShownShopRow& row)
-{
-    return out << '"' << row.label << "\" $" << row.price << " \"" << row.value << '"';
 }
 
 bool isShopWindowCollapsed()
@@ -125,6 +123,11 @@ HeadlessGui::~HeadlessGui()
 std::vector<ShownShopRow> HeadlessGui::frame(GameState& state, const GameResources& resources, sf::Vector2f mouse,
                                              bool leftDown)
 {
+    return parseShownShopRows(frameLog(state, resources, mouse, leftDown), BlankLines::Skip);
+}
+
+std::string HeadlessGui::frameLog(GameState& state, const GameResources& resources, sf::Vector2f mouse, bool leftDown)
+{
     ImGui::SetCurrentContext(m_context);
     ImGuiIO& io     = ImGui::GetIO();
     io.DisplaySize  = ImVec2(1366.f, 768.f);
@@ -142,7 +145,7 @@ std::vector<ShownShopRow> HeadlessGui::frame(GameState& state, const GameResourc
     endShopWindow(nullptr);
     ImGui::Render();
     ++m_frames;
-    return parseRows(log);
+    return log;
 }
 
 std::vector<ShownShopRow> HeadlessGui::rows(GameState& state, const GameResources& resources)

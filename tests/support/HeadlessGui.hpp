@@ -35,6 +35,17 @@ struct ShownShopRow
 
 std::ostream& operator<<(std::ostream& out, const ShownShopRow& row);
 
+enum class BlankLines
+{
+    Skip,
+    Fail,
+};
+
+// The rows in an ImGui text log of the shop rows, which logs a row as
+// "Label [ $35 ] 0 cats": the button in brackets with its text before "##".
+// Any other line is a test failure; a blank one too unless skipped.
+[[nodiscard]] std::vector<ShownShopRow> parseShownShopRows(const std::string& log, BlankLines blankLines);
+
 // Where the "Menu" window of the current ImGui context put its rows in the
 // frame that was last built. Every row is one line: the label, the button
 // in the column at x = 250 and the half-size value text, so the rows are
@@ -74,6 +85,9 @@ public:
     // the rows it showed.
     std::vector<ShownShopRow> frame(GameState& state, const GameResources& resources, sf::Vector2f mouse,
                                     bool leftDown);
+
+    // The same frame, returning ImGui's text log of the rows as it is.
+    std::string frameLog(GameState& state, const GameResources& resources, sf::Vector2f mouse, bool leftDown);
 
     // A frame with the mouse away from the window.
     std::vector<ShownShopRow> rows(GameState& state, const GameResources& resources);
