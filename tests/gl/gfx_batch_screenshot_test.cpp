@@ -63,7 +63,7 @@ sf::Transform toSfml(const wf::Transform& t)
 class BatchScreenshotTest : public gfxtest::GlTest
 {
 protected:
-    BatchScreenshotTest() : m_atlas(gfxtest::makeAtlas(1024)), m_font(openFont(&m_atlas))
+    BatchScreenshotTest() : m_atlas(gfxtest::makeAtlas(1024)), m_font(wf::test::openGameFont(m_atlas))
     {
         sf::Image dot;
         dot.create(1, 1, sf::Color::White);
@@ -73,14 +73,6 @@ protected:
         m_rects.push_back(*m_atlas.add(stripesImage(40, 24)));
         EXPECT_TRUE(m_target.create(480, 320));
         buildScene();
-    }
-
-    static wf::Font openFont(wf::TextureAtlas* atlas)
-    {
-        std::optional<wf::Font> font = wf::Font::openFromFile(gfxtest::gameFontPath(), atlas);
-        if (!font)
-            std::abort();
-        return std::move(*font);
     }
 
     void buildScene()

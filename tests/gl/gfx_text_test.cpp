@@ -24,15 +24,7 @@ constexpr float shear = 0.2094395f;
 class TextTest : public gfxtest::GlTest
 {
 protected:
-    TextTest() : m_atlas(gfxtest::makeAtlas(1024)), m_font(openFont(&m_atlas)) {}
-
-    static wf::Font openFont(wf::TextureAtlas* atlas)
-    {
-        std::optional<wf::Font> font = wf::Font::openFromFile(gfxtest::gameFontPath(), atlas);
-        if (!font)
-            std::abort();
-        return std::move(*font);
-    }
+    TextTest() : m_atlas(gfxtest::makeAtlas(1024)), m_font(wf::test::openGameFont(m_atlas)) {}
 
     // Left edge of quad `quad` (its top-left vertex).
     static float quadLeft(const wf::Text& text, std::size_t quad) { return text.getVertices()[4 * quad].position.x; }

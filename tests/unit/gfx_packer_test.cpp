@@ -1,30 +1,14 @@
 // The skyline packer's settings and its error lines.
 #include "gfx/RectPacker.hpp"
-
-#include <SFML/System/Err.hpp>
+#include "support/ErrCapture.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace
 {
-// Captures everything written to sf::err() while alive.
-class ErrCapture
-{
-public:
-    ErrCapture() : m_previous(sf::err().rdbuf(m_buffer.rdbuf())) {}
-    ~ErrCapture() { sf::err().rdbuf(m_previous); }
-    ErrCapture(const ErrCapture&)            = delete;
-    ErrCapture& operator=(const ErrCapture&) = delete;
-
-    [[nodiscard]] std::string text() const { return m_buffer.str(); }
-
-private:
-    std::ostringstream m_buffer;
-    std::streambuf*    m_previous;
-};
+using wf::test::ErrCapture;
 
 TEST(RectPacker, PlacesFromTheTopLeftAlongTheSkyline)
 {
