@@ -1,5 +1,6 @@
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
+#include "support/GameAssets.hpp"
 #include "support/KeepDisplayOpen.hpp"
 
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -22,13 +23,6 @@
 namespace
 {
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
-
-std::string fontPath()
-{
-    const char* binaryDir = std::getenv("WF_BINARY_DIR");
-    const std::string built = std::string(binaryDir != nullptr ? binaryDir : ".") + "/resources/dailybubble.ttf";
-    return std::filesystem::exists(built) ? built : "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-}
 
 sf::Image readBack(sf::RenderWindow& window)
 {
@@ -69,7 +63,7 @@ protected:
 
 TEST_F(GuiRender, DrawsItsWindowWithoutGlErrorsAndLeavesSfmlDrawingIntact)
 {
-    ImFont* font = gui.addFontFromFile(fontPath().c_str(), 32.f);
+    ImFont* font = gui.addFontFromFile(wf::test::gameFontPath().c_str(), 32.f);
     ASSERT_NE(font, nullptr);
 
     // A non-default view on the window: the GUI must not disturb it.
@@ -120,7 +114,7 @@ TEST_F(GuiRender, BrokenFontFileIsRefusedNamingIt)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "wf_gui_broken.ttf").string();
     {
-        std::ifstream in(fontPath(), std::ios::binary);
+        std::ifstream in(wf::test::gameFontPath(), std::ios::binary);
         std::string   bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         bytes.resize(bytes.size() / 3);
         std::ofstream(path, std::ios::binary) << bytes;

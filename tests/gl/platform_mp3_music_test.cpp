@@ -1,4 +1,5 @@
 #include "platform/Mp3Music.hpp"
+#include "support/GameAssets.hpp"
 
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Err.hpp>
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 // The generated game music, played on OpenAL's null output.
 std::string musicPath()
 {
-    const char* binaryDir = std::getenv("WF_BINARY_DIR");
-    return std::string(binaryDir != nullptr ? binaryDir : ".") + "/resources/hibiscus.mp3";
+    return wf::test::resourcePath("hibiscus.mp3").string();
 }
 
 bool waitFor(const std::function<bool()>& condition, sf::Time limit = sf::seconds(5))

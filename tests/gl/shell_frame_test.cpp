@@ -15,6 +15,7 @@
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Window.hpp"
+#include "support/GameAssets.hpp"
 #include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
@@ -41,12 +42,6 @@
 namespace
 {
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
-
-std::string resource(const char* name)
-{
-    const char* binaryDir = std::getenv("WF_BINARY_DIR");
-    return std::string(binaryDir != nullptr ? binaryDir : ".") + "/resources/" + name;
-}
 
 // Replays a fixed queue and remembers how far the pump got.
 struct ScriptedEvents
@@ -112,9 +107,9 @@ protected:
         auto texture = wf::createTexture({4096u, 4096u}, {.sRgb = false, .smooth = true});
         ASSERT_TRUE(texture.has_value());
         atlas = std::make_unique<wf::TextureAtlas>(std::move(*texture));
-        font  = wf::Font::openFromFile(resource("dailybubble.ttf"), atlas.get());
+        font  = wf::Font::openFromFile(wf::test::resourcePath("dailybubble.ttf").string(), atlas.get());
         ASSERT_TRUE(font.has_value());
-        guiFont = gui.addFontFromFile(resource("dailybubble.ttf").c_str(), 32.f);
+        guiFont = gui.addFontFromFile(wf::test::resourcePath("dailybubble.ttf").string().c_str(), 32.f);
         ASSERT_NE(guiFont, nullptr);
 
         const std::array<std::pair<const char*, sf::FloatRect*>, 16> images{{
@@ -130,14 +125,14 @@ protected:
         for (const auto& [name, target] : images)
         {
             sf::Image image;
-            ASSERT_TRUE(wf::loadImageFile(image, resource(name))) << name;
+            ASSERT_TRUE(wf::loadImageFile(image, wf::test::resourcePath(name).string())) << name;
             const auto rect = atlas->add(image);
             ASSERT_TRUE(rect.has_value()) << name;
             if (target != nullptr)
                 *target = *rect;
         }
-        logo       = wf::loadTextureFromFile(resource("logo.png"), {false, {}, true});
-        background = wf::loadTextureFromFile(resource("background.png"), {false, {}, true});
+        logo       = wf::loadTextureFromFile(wf::test::resourcePath("logo.png").string(), {false, {}, true});
+        background = wf::loadTextureFromFile(wf::test::resourcePath("background.png").string(), {false, {}, true});
         ASSERT_TRUE(logo.has_value() && background.has_value());
 
         moneyText = std::make_unique<wf::Text>(*font, "$0", 32);

@@ -30,6 +30,7 @@
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Window.hpp"
+#include "support/GameAssets.hpp"
 #include "support/HeadlessGui.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -63,13 +64,9 @@ namespace wf
 {
 namespace
 {
-constexpr u64 grantedMoney = 1000000000; // what holding F4 sets the balance to
+using test::resourcePath;
 
-std::filesystem::path resourcePath(const char* name)
-{
-    const char* binaryDir = std::getenv("WF_BINARY_DIR");
-    return std::filesystem::path(binaryDir != nullptr ? binaryDir : ".") / "resources" / name;
-}
+constexpr u64 grantedMoney = 1000000000; // what holding F4 sets the balance to
 
 std::size_t environmentCount(const char* name, std::size_t byDefault)
 {
