@@ -90,19 +90,7 @@ protected:
 
     sf::Image screen()
     {
-        if (!window.setActive(true))
-            std::abort();
-        const sf::Vector2u   size = window.getSize();
-        std::vector<sf::Uint8> pixels(size.x * size.y * 4);
-        // Read after display: under Xvfb and Mesa the swap copies, so the back
-        // buffer still holds the frame that was just shown.
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        sf::Image image;
-        image.create(size.x, size.y, pixels.data());
-        image.flipVertically(); // GL rows start at the bottom
-        return image;
+        return test::readShownFrame(window);
     }
 
     void send(const sf::Event& event) { gui.processEvent(window, event); }

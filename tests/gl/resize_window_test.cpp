@@ -189,19 +189,7 @@ protected:
         window.clear();
         drawWorldAndHud(window, state, renderResources);
         window.display();
-        if (!window.setActive(true))
-            std::abort();
-        const sf::Vector2u     size = window.getSize();
-        std::vector<sf::Uint8> pixels(size.x * size.y * 4);
-        // Under Xvfb and Mesa the swap copies: the back buffer still holds
-        // the frame just shown.
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        sf::Image image;
-        image.create(size.x, size.y, pixels.data());
-        image.flipVertically();
-        return image;
+        return test::readShownFrame(window);
     }
 
     // Where SFML itself puts a world point in the window, through the view

@@ -1,9 +1,12 @@
 #include "support/GameAssets.hpp"
 
+#include <SFML/OpenGL.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace wf::test
 {
@@ -85,5 +88,23 @@ SharedGameFont& sharedGameFont()
 {
     static SharedGameFont shared;
     return shared;
+}
+
+sf::Image readShownFrame(sf::RenderWindow& window)
+{
+    if (!window.setActive(true))
+    {
+        ADD_FAILURE() << "cannot make the window's GL context current";
+        std::abort();
+    }
+    const sf::Vector2u     size = window.getSize();
+    std::vector<sf::Uint8> pixels(size.x * size.y * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    sf::Image image;
+    image.create(size.x, size.y, pixels.data());
+    image.flipVertically(); // GL rows start at the bottom
+    return image;
 }
 } // namespace wf::test

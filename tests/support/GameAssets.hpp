@@ -11,6 +11,7 @@
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Rect.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Window/Context.hpp>
 
@@ -56,4 +57,8 @@ struct SharedGameFont
 };
 
 [[nodiscard]] SharedGameFont& sharedGameFont();
+
+// The frame the window has just shown, read from its back buffer: under
+// Xvfb and Mesa the swap copies, so the back buffer still holds it.
+[[nodiscard]] sf::Image readShownFrame(sf::RenderWindow& window);
 } // namespace wf::test
