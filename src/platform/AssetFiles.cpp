@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 
 namespace wf
@@ -354,6 +354,12 @@ const char* findAssetDefect(AssetKind kind, const unsigned char* data, std::size
 
 std::optional<std::vector<unsigned char>> readFileBytes(const std::string& path)
 {
+    // Only a regular file (or a link to one) is read: a directory opens as a
+    // stream, then reports an absurd size or throws on the first read.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+
     // One read of the whole file: the 3 MB background read a character at a
     // time through stream iterators cost start-up several milliseconds.
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -366,11 +372,6 @@ std::optional<std::vector<unsigned char>> readFileBytes(const std::string& path)
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         return std::nullopt;
-    // A file that grew since its size was taken is read to its new end.
-    std::vector<unsigned char> rest((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
 }
 

@@ -27,6 +27,8 @@ enum class AssetKind
 // nullptr when the bytes form one whole file of that kind.
 [[nodiscard]] const char* findAssetDefect(AssetKind kind, const unsigned char* data, std::size_t size);
 
+// The whole of a regular file (or of the file a link points to); nullopt
+// for anything else, such as a directory, and for a file that cannot be read.
 [[nodiscard]] std::optional<std::vector<unsigned char>> readFileBytes(const std::string& path);
 
 // Reads and checks a file; on failure writes one line naming it to sf::err().

@@ -1,5 +1,6 @@
 # Every one of the 31 resource files is required. For each file missing,
-# empty, cut in half, or replaced by a file of another kind, and for a
+# empty, cut in half, or replaced by a file of another kind, for a directory
+# in place of one file of each kind, and for a
 # working directory without resources/, start-up must stop before the first
 # frame: a non-zero exit status (not a signal, not a hang), a line on stderr
 # naming the file, and no window left behind.
@@ -83,6 +84,15 @@ for f in $FILES; do
     dir=$(wf_make_workdir "wrongkind-$f")
     wf_replace "$dir/resources/$f" "$(wrong_kind_for "$f")"
     check_case "wrong kind $f" "$dir" "resources/$f"
+done
+
+# A directory where a file belongs, once for every kind of file: reading
+# one as a stream used to throw out of the loaders.
+for f in dailybubble.ttf hibiscus.mp3 pop.wav shine.ogg bubble2.png background.png; do
+    dir=$(wf_make_workdir "directory-$f")
+    rm -f "$dir/resources/$f"
+    mkdir "$dir/resources/$f"
+    check_case "directory $f" "$dir" "resources/$f"
 done
 
 dir="$WF_TMP/no-resources"

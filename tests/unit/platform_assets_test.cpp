@@ -2,6 +2,7 @@
 #include "platform/Mp3Music.hpp"
 #include "platform/PngPreload.hpp"
 #include "platform/SoundBoard.hpp"
+#include "support/ErrCapture.hpp"
 
 #include <SFML/Audio/OutputSoundFile.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,18 +34,7 @@ using Bytes  = std::vector<unsigned char>;
 
 const char* const debianFont = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 
-// Captures what the code under test writes on SFML's error stream.
-class ErrCapture
-{
-public:
-    ErrCapture() : m_previous(sf::err().rdbuf(m_buffer.rdbuf())) {}
-    ~ErrCapture() { sf::err().rdbuf(m_previous); }
-    [[nodiscard]] std::string text() const { return m_buffer.str(); }
-
-private:
-    std::ostringstream m_buffer;
-    std::streambuf*    m_previous;
-};
+using wf::test::ErrCapture;
 
 Bytes readAll(const fs::path& path)
 {
@@ -388,6 +379,45 @@ TEST_F(AssetFiles, LoadersRefuseBrokenFilesWithALineNamingTheFile)
     sf::Image  image;
     EXPECT_FALSE(wf::loadImageFile(image, (dir / "missing.png").string()));
     EXPECT_NE(err.text().find("missing.png"), std::string::npos);
+}
+
+// A damaged install may hold a directory where a file belongs: reading one
+// through a stream threw out of the loaders and ended start-up in an abort.
+TEST_F(AssetFiles, ADirectoryInPlaceOfAFileIsRefusedWithALineNamingIt)
+{
+    const fs::path folder = dir / "folder.asset";
+    fs::create_directories(folder / "inside");
+    const std::string path = folder.string();
+
+    EXPECT_FALSE(wf::readFileBytes(path).has_value());
+    const std::vector<std::pair<const char*, std::function<bool()>>> loaders{
+        {"check", [&] { return wf::checkAssetFile(path, wf::AssetKind::TrueType); }},
+        {"sound",
+         [&]
+         {
+             sf::SoundBuffer buffer;
+             return wf::loadSoundBuffer(buffer, path);
+         }},
+        {"image",
+         [&]
+         {
+             sf::Image image;
+             return wf::loadImageFile(image, path);
+         }},
+        {"music", [&] { return wf::Mp3Music::openFromFile(path) != nullptr; }},
+        {"preload", [&] { return wf::decodePngQuietly(path) != nullptr; }},
+    };
+    for (const auto& [name, load] : loaders)
+    {
+        ErrCapture err;
+        bool       loaded = true;
+        EXPECT_NO_THROW(loaded = load()) << name;
+        EXPECT_FALSE(loaded) << name;
+        if (std::string(name) != "preload")
+        {
+            EXPECT_NE(err.text().find("\"" + path + "\""), std::string::npos) << name << ": " << err.text();
+        }
+    }
 }
 
 TEST_F(AssetFiles, LoadersAcceptWholeFiles)
