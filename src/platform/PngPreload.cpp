@@ -48,9 +48,11 @@ PngPreload::PngPreload(std::vector<std::string> paths) : m_paths(std::move(paths
                     {
                         image = decodePngQuietly(m_paths[i]);
                     }
-                    catch (const std::bad_alloc&)
+                    catch (...)
                     {
-                        // Loaded again on the main thread, which says so.
+                        // Nothing may leave this thread (that would end the
+                        // program): the file is loaded again on the main
+                        // thread, which reports what is wrong with it.
                     }
                 }
                 m_promises[i].set_value(std::move(image));
