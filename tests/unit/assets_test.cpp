@@ -74,7 +74,7 @@ const std::array<const char*, 31> allResources{
 
 // ------------------------------------------------------------------ images
 
-struct ImageSpec
+struct GeneratedImage
 {
     const char* name;
     unsigned    width;
@@ -84,7 +84,7 @@ struct ImageSpec
 
 // Bubbles share one size because bubble2's width sizes every bubble; cats
 // are drawn at 0.2, paws at 0.1, particles from 0.02 to 0.8.
-const std::array<ImageSpec, 18> images{{
+const std::array<GeneratedImage, 18> images{{
     {"bubble2.png", 512, 512, true},       {"bubble3.png", 512, 512, true},      {"cat.png", 512, 512, true},
     {"unicat.png", 512, 512, true},        {"devilcat.png", 512, 512, true},     {"catpaw.png", 256, 256, true},
     {"unicatpaw.png", 256, 256, true},     {"devilcatpaw.png", 256, 256, true},  {"particle.png", 128, 128, true},
@@ -108,17 +108,17 @@ TEST(GeneratedImages, ExistDecodeAndHaveTheirSizesWithAnAlphaChannel)
         EXPECT_TRUE(fs::is_regular_file(resourceDir() / name)) << name << " missing from " << resourceDir();
     EXPECT_TRUE(fs::is_regular_file(resourceDir() / "dailybubble-OFL.txt")) << "the font's licence must ship beside it";
 
-    for (const ImageSpec& spec : images)
+    for (const GeneratedImage& expected : images)
     {
-        SCOPED_TRACE(spec.name);
-        const std::vector<std::uint8_t> bytes = readBytes(resourceDir() / spec.name);
+        SCOPED_TRACE(expected.name);
+        const std::vector<std::uint8_t> bytes = readBytes(resourceDir() / expected.name);
         ASSERT_GT(bytes.size(), 33u);
         // PNG colour type 6: RGBA, stored with its own alpha channel.
         EXPECT_EQ(bytes[25], 6) << "not an RGBA PNG";
 
-        const sf::Image image = loadImage(spec.name);
-        EXPECT_EQ(image.getSize().x, spec.width);
-        EXPECT_EQ(image.getSize().y, spec.height);
+        const sf::Image image = loadImage(expected.name);
+        EXPECT_EQ(image.getSize().x, expected.width);
+        EXPECT_EQ(image.getSize().y, expected.height);
     }
 }
 
@@ -155,12 +155,12 @@ TEST(GeneratedImages, BackdropIsOpaqueAndChangesAlongTheWorld)
 // next image under linear filtering, and would show as a hard cut.
 TEST(GeneratedImages, SpritesAndLogoHaveTransparentBordersAndVisibleContent)
 {
-    for (const ImageSpec& spec : images)
+    for (const GeneratedImage& expected : images)
     {
-        if (std::string(spec.name) == "background.png")
+        if (std::string(expected.name) == "background.png")
             continue;
-        SCOPED_TRACE(spec.name);
-        const sf::Image image = loadImage(spec.name);
+        SCOPED_TRACE(expected.name);
+        const sf::Image image = loadImage(expected.name);
         const unsigned  w     = image.getSize().x;
         const unsigned  h     = image.getSize().y;
         ASSERT_GT(w, 0u);
@@ -184,12 +184,12 @@ TEST(GeneratedImages, SpritesAndLogoHaveTransparentBordersAndVisibleContent)
 // black, or every sprite gets a dark fringe.
 TEST(GeneratedImages, TransparentPixelsCarryTheirNeighboursColour)
 {
-    for (const ImageSpec& spec : images)
+    for (const GeneratedImage& expected : images)
     {
-        if (std::string(spec.name) == "background.png")
+        if (std::string(expected.name) == "background.png")
             continue;
-        SCOPED_TRACE(spec.name);
-        const sf::Image image  = loadImage(spec.name);
+        SCOPED_TRACE(expected.name);
+        const sf::Image image  = loadImage(expected.name);
         const int       w      = static_cast<int>(image.getSize().x);
         const int       h      = static_cast<int>(image.getSize().y);
         int             worst  = 0;
@@ -270,13 +270,13 @@ TEST(GeneratedImages, SpritesFitTheAtlasWithRoomForGlyphs)
 
     ASSERT_TRUE(pack(1, 1));
     long long area = 0;
-    for (const ImageSpec& spec : images)
+    for (const GeneratedImage& expected : images)
     {
-        if (!spec.sprite)
+        if (!expected.sprite)
             continue;
-        const sf::Image image = loadImage(spec.name);
+        const sf::Image image = loadImage(expected.name);
         area += static_cast<long long>(image.getSize().x) * image.getSize().y;
-        EXPECT_TRUE(pack(static_cast<int>(image.getSize().x), static_cast<int>(image.getSize().y))) << spec.name;
+        EXPECT_TRUE(pack(static_cast<int>(image.getSize().x), static_cast<int>(image.getSize().y))) << expected.name;
     }
     EXPECT_LT(area, 8'000'000) << "sprites take too much of the atlas";
     for (int size : {20, 32, 48})
@@ -286,14 +286,14 @@ TEST(GeneratedImages, SpritesFitTheAtlasWithRoomForGlyphs)
 
 // ------------------------------------------------------------------ sounds
 
-struct SoundSpec
+struct GeneratedSound
 {
     const char* name;
     float       minSeconds;
     float       maxSeconds;
 };
 
-const std::array<SoundSpec, 11> sounds{{
+const std::array<GeneratedSound, 11> sounds{{
     {"pop.wav", 0.06f, 0.2f},      {"shine.ogg", 0.3f, 1.5f},   {"click2.wav", 0.02f, 0.1f},    {"purrmeow.ogg", 0.7f, 1.3f},
     {"grab.ogg", 0.05f, 1.5f},     {"drop.ogg", 0.05f, 1.5f},   {"scratch.ogg", 0.2f, 1.5f},    {"buy.ogg", 0.2f, 1.5f},
     {"explosion.ogg", 1.f, 1.5f},  {"makebomb.ogg", 0.3f, 1.5f}, {"hex.ogg", 0.3f, 1.5f},
@@ -301,16 +301,16 @@ const std::array<SoundSpec, 11> sounds{{
 
 TEST(GeneratedSounds, DecodeWithTheirLengthsNoClippingAndQuietEnds)
 {
-    for (const SoundSpec& spec : sounds)
+    for (const GeneratedSound& expected : sounds)
     {
-        SCOPED_TRACE(spec.name);
+        SCOPED_TRACE(expected.name);
         sf::SoundBuffer buffer;
-        ASSERT_TRUE(buffer.loadFromFile((resourceDir() / spec.name).string()));
+        ASSERT_TRUE(buffer.loadFromFile((resourceDir() / expected.name).string()));
         EXPECT_EQ(buffer.getSampleRate(), 44100u);
         EXPECT_EQ(buffer.getChannelCount(), 1u);
         const float seconds = buffer.getDuration().asSeconds();
-        EXPECT_GE(seconds, spec.minSeconds);
-        EXPECT_LE(seconds, spec.maxSeconds);
+        EXPECT_GE(seconds, expected.minSeconds);
+        EXPECT_LE(seconds, expected.maxSeconds);
 
         const sf::Int16*  s = buffer.getSamples();
         const std::size_t n = static_cast<std::size_t>(buffer.getSampleCount());
@@ -353,10 +353,10 @@ TEST(GeneratedSounds, PopSitsInAMidRegisterAndSoundsAreDistinct)
 
     // No two effects are the same recording.
     std::vector<std::vector<sf::Int16>> decoded;
-    for (const SoundSpec& spec : sounds)
+    for (const GeneratedSound& expected : sounds)
     {
         sf::SoundBuffer b;
-        ASSERT_TRUE(b.loadFromFile((resourceDir() / spec.name).string()));
+        ASSERT_TRUE(b.loadFromFile((resourceDir() / expected.name).string()));
         decoded.emplace_back(b.getSamples(), b.getSamples() + b.getSampleCount());
     }
     for (std::size_t i = 0; i < decoded.size(); ++i)
