@@ -50,12 +50,6 @@ public:
     void setPitch(SoundId, float) override {}
 };
 
-// The game's packing order: the white dot, then the sixteen images.
-inline constexpr std::array<const char*, 16> imageNames{
-    "bubble2.png",      "bubble3.png",      "cat.png",          "unicat.png",  "devilcat.png",    "catpaw.png",
-    "unicatpaw.png",    "devilcatpaw.png",  "particle.png",     "starparticle.png", "fireparticle.png",
-    "hexparticle.png",  "witchcat.png",     "witchcatpaw.png",  "astromeow.png", "bomb.png"};
-
 // Hidden GL context, atlas, rectangles and font, made once per program.
 struct Assets
 {
@@ -73,15 +67,12 @@ struct Assets
         dot.create(1, 1, sf::Color::White);
         rects.whiteDot = packOrFail(dot, "white dot");
 
-        const std::array<sf::FloatRect*, 16> targets{
-            &rects.bubble,   &rects.starBubble,   &rects.cat,          &rects.unicat,
-            &rects.devilcat, &rects.catPaw,       &rects.unicatPaw,    &rects.devilcatPaw,
-            &rects.particle, &rects.starParticle, &rects.fireParticle, &rects.hexParticle,
-            &rects.witchcat, &rects.witchcatPaw,  nullptr,             &rects.bomb};
-        for (std::size_t i = 0; i < imageNames.size(); ++i)
+        // The game's packing order: the white dot, then the sprite images.
+        const auto targets = spriteRectTargets(rects);
+        for (std::size_t i = 0; i < spriteImageNames.size(); ++i)
         {
             sf::Image image;
-            const std::string path = (dir / imageNames[i]).string();
+            const std::string path = (dir / spriteImageNames[i]).string();
             if (!image.loadFromFile(path))
             {
                 error = "cannot load " + path + " (set WF_BINARY_DIR to the build directory)";

@@ -39,17 +39,6 @@ wf::RealtimeInput nobodyTouches(const sf::Window& window)
     return input;
 }
 
-void setUpHudText(wf::Text& text, sf::Vector2f position, float outlineThickness)
-{
-    text.setPosition(position);
-    text.setLetterSpacing(1.f);
-    text.setLineSpacing(1.f);
-    text.setFillColor(sf::Color(255, 255, 255, 255));
-    text.setOutlineColor(sf::Color(50, 84, 135, 255));
-    text.setOutlineThickness(outlineThickness);
-    text.setStyle(wf::Text::Regular);
-}
-
 // The window, GUI and frame resources the program entry makes, around a
 // benchmark world.
 struct Game
@@ -91,8 +80,7 @@ struct Game
         }
         background.setSmooth(true);
         logo.setSmooth(true);
-        setUpHudText(moneyText, {15.f, 70.f}, 2.f);
-        setUpHudText(comboText, {15.f, 105.f}, 1.5f);
+        wf::setUpHudTexts(moneyText, comboText);
         renderResources = std::make_unique<wf::RenderResources>(assets.atlas, assets.rects, *assets.font, background, logo,
                                                                 moneyText, comboText, world.batch);
     }

@@ -7,10 +7,12 @@
 // resident set; once the arrays have grown to their working sizes the heap
 // must stay flat.
 //
-// Run from the build directory (it reads resources/):
+// Run from the build directory (it reads resources/, or the one under
+// $WF_BINARY_DIR):
 //   ./bench/memory_soak_bench
 // WF_MEMSOAK_MINUTES shortens or lengthens the simulated time.
 
+#include "FrameWorld.hpp"
 #include "game/Cats.hpp"
 #include "game/GameState.hpp"
 #include "game/Input.hpp"
@@ -52,13 +54,6 @@ namespace
 constexpr float       frameMs         = 7.f;
 constexpr std::size_t framesPerMinute = 60000 / 7; // 8571
 
-class SilentSounds final : public SoundPlayer
-{
-public:
-    void play(SoundId) override {}
-    void setPitch(SoundId, float) override {}
-};
-
 double heapInUseKiB()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -78,41 +73,6 @@ double peakResidentMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-std::string resourcePath(const char* name)
-{
-    return std::string("resources/") + name;
-}
-
-// Pixel sizes of the real sprite images when the benchmark runs from a
-// build directory; the atlas itself is never drawn.
-AtlasRects packImages(TextureAtlas& atlas)
-{
-    static const std::array<const char*, 15> names{"bubble2.png",     "bubble3.png",      "cat.png",
-                                                   "unicat.png",      "devilcat.png",     "catpaw.png",
-                                                   "unicatpaw.png",   "devilcatpaw.png",  "particle.png",
-                                                   "starparticle.png", "fireparticle.png", "hexparticle.png",
-                                                   "witchcat.png",    "witchcatpaw.png",  "bomb.png"};
-    AtlasRects                           rects{};
-    const std::array<sf::FloatRect*, 15> targets{
-        &rects.bubble,      &rects.starBubble,   &rects.cat,          &rects.unicat,      &rects.devilcat,
-        &rects.catPaw,      &rects.unicatPaw,    &rects.devilcatPaw,  &rects.particle,    &rects.starParticle,
-        &rects.fireParticle, &rects.hexParticle, &rects.witchcat,     &rects.witchcatPaw, &rects.bomb};
-    sf::Image dot;
-    dot.create(1, 1, sf::Color::White);
-    rects.whiteDot = atlas.add(dot).value();
-    for (std::size_t i = 0; i < names.size(); ++i)
-    {
-        sf::Image image;
-        if (!loadImageFile(image, resourcePath(names[i])))
-        {
-            std::fprintf(stderr, "run this from the build directory: resources/%s is needed\n", names[i]);
-            std::exit(1);
-        }
-        *targets[i] = atlas.add(image).value();
-    }
-    return rects;
 }
 
 void buyCats(GameState& state, const GameResources& resources, CatType type, int count, std::mt19937& random)
@@ -143,13 +103,17 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
     const char*       minutesText = std::getenv("WF_MEMSOAK_MINUTES");
     const std::size_t minutes     = minutesText != nullptr ? std::strtoul(minutesText, nullptr, 10) : 60;
 
-    sf::Context context;
-    std::optional<sf::Texture> texture = createTexture({4096u, 4096u}, {.sRgb = false, .smooth = true});
-    TextureAtlas               atlas(std::move(texture.value()));
-    const AtlasRects           rects = packImages(atlas);
-    std::optional<Font>        font  = Font::openFromFile(resourcePath("dailybubble.ttf"), &atlas);
-    SilentSounds               sounds;
-    const GameResources        resources{rects, *font, sounds};
+    // The real sprite sizes and the game font; the atlas itself is never drawn.
+    const bench::Assets& assets = bench::assets();
+    if (!assets.ok())
+    {
+        benchState.SkipWithError(assets.error.c_str());
+        return;
+    }
+    const AtlasRects&   rects = assets.rects;
+    const auto&         font  = assets.font;
+    bench::SilentSounds sounds;
+    const GameResources resources{rects, *font, sounds};
     CPUDrawableBatch           batch;
     WorldBatchScratch          scratch(*font);
     Text                       moneyText(*font, "$0", 32);

@@ -252,6 +252,25 @@ void decayPulse(float& pulseScale, float& pulseRotation, float deltaTimeMs)
     }
 }
 
+void setUpHudTexts(Text& moneyText, Text& comboText)
+{
+    const auto setUp = [](Text& text, sf::Vector2f position, float outlineThickness)
+    {
+        text.setPosition(position);
+        text.setScale({1.f, 1.f});
+        text.setOrigin({0.f, 0.f});
+        text.setRotation(0.f);
+        text.setLetterSpacing(1.f);
+        text.setLineSpacing(1.f);
+        text.setFillColor(sf::Color(255, 255, 255, 255));
+        text.setOutlineColor(textOutlineColor);
+        text.setOutlineThickness(outlineThickness);
+        text.setStyle(Text::Regular);
+    };
+    setUp(moneyText, {15.f, 70.f}, 2.f);
+    setUp(comboText, {15.f, 105.f}, 1.5f);
+}
+
 void updateMoneyText(Text& moneyText, GameState& state)
 {
     char buffer[24]; // "$" and up to 20 digits

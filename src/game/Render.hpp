@@ -87,6 +87,10 @@ struct RenderResources
 void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
                     WorldBatchScratch& scratch);
 
+// The two heads-up texts as start-up sets them: white with a blue outline,
+// the money at (15, 70) outlined by 2 px, the combo at (15, 105) by 1.5 px.
+void setUpHudTexts(Text& moneyText, Text& comboText);
+
 // Money text: "$<money>" with its top-left corner at (15, 70), then the
 // pulse decays and is applied. Does not draw.
 void updateMoneyText(Text& moneyText, GameState& state);

@@ -47,36 +47,10 @@ constexpr const char* musicPath      = "resources/hibiscus.mp3";
 constexpr const char* logoPath       = "resources/logo.png";
 constexpr const char* backgroundPath = "resources/background.png";
 
-// The sprite images in load (and packing) order.
-constexpr std::array<const char*, 16> imagePaths{
-    "resources/bubble2.png",      "resources/bubble3.png",     "resources/cat.png",
-    "resources/unicat.png",       "resources/devilcat.png",    "resources/catpaw.png",
-    "resources/unicatpaw.png",    "resources/devilcatpaw.png", "resources/particle.png",
-    "resources/starparticle.png", "resources/fireparticle.png", "resources/hexparticle.png",
-    "resources/witchcat.png",     "resources/witchcatpaw.png", "resources/astromeow.png",
-    "resources/bomb.png"};
-
-// Where each packed image's rectangle goes; astromeow's is packed and dropped.
-std::array<sf::FloatRect*, 16> atlasRectTargets(wf::AtlasRects& rects)
+// A sprite image's path, as the failure messages name it.
+std::string spriteImagePath(std::size_t index)
 {
-    return {&rects.bubble,      &rects.starBubble,  &rects.cat,          &rects.unicat,
-            &rects.devilcat,    &rects.catPaw,      &rects.unicatPaw,    &rects.devilcatPaw,
-            &rects.particle,    &rects.starParticle, &rects.fireParticle, &rects.hexParticle,
-            &rects.witchcat,    &rects.witchcatPaw, nullptr,             &rects.bomb};
-}
-
-void setUpHudText(wf::Text& text, sf::Vector2f position, float outlineThickness)
-{
-    text.setPosition(position);
-    text.setScale({1.f, 1.f});
-    text.setOrigin({0.f, 0.f});
-    text.setRotation(0.f);
-    text.setLetterSpacing(1.f);
-    text.setLineSpacing(1.f);
-    text.setFillColor(sf::Color(255, 255, 255, 255));
-    text.setOutlineColor(sf::Color(50, 84, 135, 255));
-    text.setOutlineThickness(outlineThickness);
-    text.setStyle(wf::Text::Regular);
+    return std::string("resources/") + wf::spriteImageNames[index];
 }
 
 // The image decoded ahead when it could be, otherwise the file loaded here,
@@ -164,9 +138,9 @@ int main()
     soundBoard.createSounds();
 
     // 12
-    std::array<sf::Image, imagePaths.size()> images;
+    std::array<sf::Image, wf::spriteImageNames.size()> images;
     for (std::size_t i = 0; i < images.size(); ++i)
-        if (!wf::loadImageFile(images[i], imagePaths[i]))
+        if (!wf::loadImageFile(images[i], spriteImagePath(i)))
             return startUpFailed;
 
     // 13
@@ -183,13 +157,13 @@ int main()
     if (!whiteDotRect.has_value())
         return startUpFailed;
     rects.whiteDot = *whiteDotRect;
-    const auto targets = atlasRectTargets(rects);
+    const auto targets = wf::spriteRectTargets(rects);
     for (std::size_t i = 0; i < images.size(); ++i)
     {
         const std::optional<sf::FloatRect> rect = textureAtlas.add(images[i]);
         if (!rect.has_value())
         {
-            sf::err() << "Failed to pack \"" << imagePaths[i] << "\" into the texture atlas" << std::endl;
+            sf::err() << "Failed to pack \"" << spriteImagePath(i) << "\" into the texture atlas" << std::endl;
             return startUpFailed;
         }
         if (targets[i] != nullptr)
@@ -198,9 +172,8 @@ int main()
 
     // 15
     wf::Text moneyText(*font, "$0", 32);
-    setUpHudText(moneyText, {15.f, 70.f}, 2.f);
     wf::Text comboText(*font, "x1", 24);
-    setUpHudText(comboText, {15.f, 105.f}, 1.5f);
+    wf::setUpHudTexts(moneyText, comboText);
 
     // 16
     wf::GameState state = wf::makeInitialGameState(wf::makeShuffledCatNames());

@@ -112,24 +112,17 @@ protected:
         guiFont = gui.addFontFromFile(wf::test::resourcePath("dailybubble.ttf").string().c_str(), 32.f);
         ASSERT_NE(guiFont, nullptr);
 
-        const std::array<std::pair<const char*, sf::FloatRect*>, 16> images{{
-            {"bubble2.png", &rects.bubble},       {"bubble3.png", &rects.starBubble},
-            {"cat.png", &rects.cat},              {"unicat.png", &rects.unicat},
-            {"devilcat.png", &rects.devilcat},    {"catpaw.png", &rects.catPaw},
-            {"unicatpaw.png", &rects.unicatPaw},  {"devilcatpaw.png", &rects.devilcatPaw},
-            {"particle.png", &rects.particle},    {"starparticle.png", &rects.starParticle},
-            {"fireparticle.png", &rects.fireParticle}, {"hexparticle.png", &rects.hexParticle},
-            {"witchcat.png", &rects.witchcat},    {"witchcatpaw.png", &rects.witchcatPaw},
-            {"astromeow.png", nullptr},           {"bomb.png", &rects.bomb}}};
         rects.whiteDot = atlas->add(wf::GraphicsContext::getBuiltInWhiteDotTexture()).value();
-        for (const auto& [name, target] : images)
+        const auto targets = wf::spriteRectTargets(rects);
+        for (std::size_t i = 0; i < wf::spriteImageNames.size(); ++i)
         {
-            sf::Image image;
+            const char* name = wf::spriteImageNames[i];
+            sf::Image   image;
             ASSERT_TRUE(wf::loadImageFile(image, wf::test::resourcePath(name).string())) << name;
             const auto rect = atlas->add(image);
             ASSERT_TRUE(rect.has_value()) << name;
-            if (target != nullptr)
-                *target = *rect;
+            if (targets[i] != nullptr)
+                *targets[i] = *rect;
         }
         logo       = wf::loadTextureFromFile(wf::test::resourcePath("logo.png").string(), {false, {}, true});
         background = wf::loadTextureFromFile(wf::test::resourcePath("background.png").string(), {false, {}, true});

@@ -571,21 +571,12 @@ struct SoakGame
         guiFont       = gui.addFontFromFile(resourcePath("dailybubble.ttf").c_str(), 32.f);
         frame.guiFont = guiFont;
 
-        static const std::array<const char*, 16> images{
-            "bubble2.png",      "bubble3.png",     "cat.png",          "unicat.png",      "devilcat.png",
-            "catpaw.png",       "unicatpaw.png",   "devilcatpaw.png",  "particle.png",    "starparticle.png",
-            "fireparticle.png", "hexparticle.png", "witchcat.png",     "witchcatpaw.png", "astromeow.png",
-            "bomb.png"};
-        const std::array<sf::FloatRect*, 16> targets{
-            &rects.bubble,       &rects.starBubble,  &rects.cat,          &rects.unicat,      &rects.devilcat,
-            &rects.catPaw,       &rects.unicatPaw,   &rects.devilcatPaw,  &rects.particle,    &rects.starParticle,
-            &rects.fireParticle, &rects.hexParticle, &rects.witchcat,     &rects.witchcatPaw, nullptr,
-            &rects.bomb};
         rects.whiteDot = *atlas.add(GraphicsContext::getBuiltInWhiteDotTexture());
-        for (std::size_t i = 0; i < images.size(); ++i)
+        const auto targets = spriteRectTargets(rects);
+        for (std::size_t i = 0; i < spriteImageNames.size(); ++i)
         {
             sf::Image image;
-            if (!loadImageFile(image, resourcePath(images[i]).string()))
+            if (!loadImageFile(image, resourcePath(spriteImageNames[i]).string()))
                 std::abort();
             const std::optional<sf::FloatRect> rect = atlas.add(image);
             if (!rect)
@@ -593,16 +584,7 @@ struct SoakGame
             if (targets[i] != nullptr)
                 *targets[i] = *rect;
         }
-
-        for (Text* text : {&moneyText, &comboText})
-        {
-            text->setFillColor(sf::Color(255, 255, 255, 255));
-            text->setOutlineColor(sf::Color(50, 84, 135, 255));
-        }
-        moneyText.setPosition({15.f, 70.f});
-        moneyText.setOutlineThickness(2.f);
-        comboText.setPosition({15.f, 105.f});
-        comboText.setOutlineThickness(1.5f);
+        setUpHudTexts(moneyText, comboText);
     }
 
     static std::optional<GraphicsContext> makeGraphicsContext()
