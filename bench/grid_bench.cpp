@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -19,23 +21,30 @@ namespace
 constexpr float bubbleRectWidth = 512.f;
 constexpr float frameMs         = 7.f; // one frame at 144 per second
 
-// A world of `count` bubbles that has already run a few frames, so the
-// grid arrays have grown and the pushes have settled into their usual load.
+// A world of `count` bubbles after 1,000 frames of 7 ms: every bubble has
+// sunk through the world at least once, so sunk ones crowd the top rows as
+// in play, the grid arrays have grown and the pushes run at their usual
+// load. Built once per count and copied.
 wf::GameState makeWorld(wf::u64 count)
 {
+    static std::map<wf::u64, wf::GameState> settled;
+    const auto                               found = settled.find(count);
+    if (found != settled.end())
+        return found->second;
+
     wf::seedRndFloat(1234u);
     wf::GameState state      = wf::makeInitialGameState(std::vector<std::string>(90, "Cat"));
     state.targetBubbleCount  = count;
     state.deltaTimeMs        = frameMs;
     wf::topUpBubbles(state, bubbleRectWidth);
-    for (int frame = 0; frame < 10; ++frame)
+    for (int frame = 0; frame < 1000; ++frame)
     {
         wf::refreshBubbleGrid(state);
         for (wf::Bubble& b : state.bubbles)
             wf::updateBubble(b, frameMs);
         wf::separateBubbles(state);
     }
-    return state;
+    return settled.emplace(count, std::move(state)).first->second;
 }
 
 void reportAllocations(benchmark::State& bench, std::size_t before, std::size_t listed)

@@ -1,7 +1,9 @@
-// The collision pass works through pairs on copies, four at a time, cells
-// of one wave together, after filtering out pairs too far apart to meet. Whatever the shape of the field, it must leave every bubble exactly
-// where the plain pair-by-pair walk over the bubble array leaves it: same
-// pairs, same order, same float arithmetic, bit for bit.
+// The collision pass works through pairs on copies, several at a time,
+// cells of one wave together, after sifting out pairs too far apart to
+// meet, four or eight at a time. Whatever the shape of the field, each way
+// of sifting must leave every bubble exactly where the plain pair-by-pair
+// walk over the bubble array leaves it: same pairs, same order, same float
+// arithmetic, bit for bit.
 
 #include "game/Bubbles.hpp"
 #include "game/GameState.hpp"
@@ -76,20 +78,23 @@ std::uint32_t bits(float value)
                                          << actual[first].position.x << ", " << actual[first].position.y << ")";
 }
 
-// Runs both passes on the same field for a few frames (move, rebuild,
-// separate) and compares after every frame. Returns how many bubbles the
-// first frame's pass moved, so a case can show it exercised pushes.
+// Runs the plain pass and the fast one with each way of sifting on the
+// same field for a few frames (move, rebuild, separate) and compares after
+// every frame. Returns how many bubbles the first frame's pass moved, so a
+// case can show it exercised pushes.
 std::size_t expectSamePasses(std::vector<Bubble> bubbles, int frames = 3)
 {
-    WorldFixture plain;
-    WorldFixture fast;
+    const CollisionSifting siftings[] = {CollisionSifting::fourWide, CollisionSifting::eightWide};
+    WorldFixture           plain;
+    WorldFixture           fast[2];
     plain.state.bubbles = bubbles;
-    fast.state.bubbles  = bubbles;
+    for (WorldFixture& f : fast)
+        f.state.bubbles = bubbles;
 
     std::size_t moved = 0;
     for (int frame = 0; frame < frames; ++frame)
     {
-        for (WorldFixture* f : {&plain, &fast})
+        for (WorldFixture* f : {&plain, &fast[0], &fast[1]})
         {
             for (Bubble& b : f->state.bubbles)
                 updateBubble(b, 7.f);
@@ -97,8 +102,12 @@ std::size_t expectSamePasses(std::vector<Bubble> bubbles, int frames = 3)
         }
         const std::vector<Bubble> before = plain.state.bubbles;
         separateOneByOne(plain.state);
-        separateBubbles(fast.state);
-        EXPECT_TRUE(samePositions(plain.state.bubbles, fast.state.bubbles)) << "frame " << frame;
+        for (int k = 0; k < 2; ++k)
+        {
+            separateBubbles(fast[k].state, siftings[k]);
+            EXPECT_TRUE(samePositions(plain.state.bubbles, fast[k].state.bubbles))
+                << "frame " << frame << ", sifting " << (k == 0 ? "four" : "eight") << " wide";
+        }
         if (frame == 0)
             for (std::size_t i = 0; i < before.size(); ++i)
                 moved += before[i].position != plain.state.bubbles[i].position ? 1u : 0u;
@@ -193,7 +202,7 @@ TEST(CollisionPassEquivalence, ExactEdgesOfTheRule)
     }
 }
 
-TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
+TEST(CollisionPassEquivalence, BubblesPushedFarOrSpanningThreeCells)
 {
     struct Case
     {
@@ -203,7 +212,7 @@ TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
         float         minRadius, maxRadius;
     };
     // A tight pile of large bubbles pushes some of them several pixels in
-    // one cell: further than the pairs filtered at the start allow for.
+    // one pass, meeting pairs that were far apart when the pass began.
     // Bubbles wider than a cell are listed in three columns or rows, so
     // cells two apart share them.
     const Case cases[] = {
@@ -212,9 +221,8 @@ TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
         {"a few giants among the small", 0, {}, {}, 0.f, 0.f},
     };
     {
-        // A pile of large bubbles bursts outwards by far more than the
-        // filter's allowance and reaches a ring of small ones set just
-        // beyond it: only redoing the cell the slow way finds those pairs.
+        // A pile of large bubbles bursts outwards and reaches a ring of
+        // small ones set just beyond it within the same pass.
         SCOPED_TRACE("a pile bursting into a ring");
         seedRndFloat(6u);
         std::vector<Bubble> bubbles = randomField(100, {995.f, 405.f}, {999.f, 409.f}, 25.f, 26.5f);
@@ -225,10 +233,9 @@ TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
         }
         EXPECT_GT(expectSamePasses(bubbles, 1), 0u);
     }
-    // Two bubbles set just beyond the filter's reach, each shoved towards
-    // the other by a stack of pushers behind it: together they close the
-    // gap although neither moves by the whole margin. Stacks of several
-    // heights put the shove on either side of the allowance.
+    // Two bubbles set just beyond reach, each shoved towards the other by a
+    // stack of pushers behind it, over many anti-diagonals: stacks of
+    // several heights close the gap by more or less than it.
     for (int pushers = 8; pushers <= 30; pushers += 2)
     {
         SCOPED_TRACE(std::to_string(pushers) + " pushers on each side");
@@ -252,6 +259,26 @@ TEST(CollisionPassEquivalence, BubblesThatStrayOrSpanThreeCells)
                 bubbles[i].radius = 40.f;
         EXPECT_GT(expectSamePasses(bubbles), 0u);
     }
+}
+
+// A pair sifted out one anti-diagonal ahead (bubbles #1 and #9, just
+// beyond reach) whose two bubbles are then shoved towards each other on
+// the anti-diagonal before it, each by a large bubble almost on top of it
+// (#8 and #0), and meet: the sifting must allow for both pushes. The small
+// ones at the top of the cell only fill the run up to the length that
+// takes the fast path.
+TEST(CollisionPassEquivalence, PairClosedInOnJustBeforeItsTurn)
+{
+    const float big = 23.2791977f, small = 14.3185711f, filler = 0.01f;
+    std::vector<Bubble> bubbles = {
+        WorldFixture::makeBubble({672.743835f, 351.763031f}, big), WorldFixture::makeBubble({650.f, 352.f}, small)};
+    for (const float x : {667.f, 692.f, 677.f, 682.f, 662.f, 652.f})
+        bubbles.push_back(WorldFixture::makeBubble({x, 321.f}, filler));
+    bubbles.push_back(WorldFixture::makeBubble({648.015381f, 351.529694f}, big));
+    bubbles.push_back(WorldFixture::makeBubble({671.822083f, 352.f}, small));
+    for (const float x : {697.f, 647.f, 672.f, 657.f, 687.f, 642.f})
+        bubbles.push_back(WorldFixture::makeBubble({x, 321.f}, filler));
+    EXPECT_GT(expectSamePasses(bubbles, 1), 0u);
 }
 
 // Runs are worked through four pairs at a time, short runs and runs too

@@ -1,0 +1,566 @@
+#include "game/Bubbles.hpp"
+
+#include "game/GameState.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace wf
+{
+namespace
+{
+// One pair of the collision pass: A at (ax, ay), B at (bx, by), both moved
+// in place when they collide. The arithmetic is the rule's, step for step,
+// so every way of walking the pairs below pushes by the same amounts.
+[[gnu::always_inline]] inline void pushPairApart(float& ax, float& ay, float ar, float a2, float& bx, float& by, float br, float b2)
+{
+    const float dx    = bx - ax;
+    const float dy    = by - ay;
+    const float dist2 = dx * dx + dy * dy;
+    const float sum2  = a2 + b2;
+
+    // Coincident centres have no direction to push along.
+    if (dist2 >= sum2 || dist2 == 0.f)
+        return;
+
+    const float dist    = std::sqrt(dist2);
+    const float overlap = (ar + br) - dist;
+    const float pushX   = (dx / dist) * overlap * 0.025f;
+    const float pushY   = (dy / dist) * overlap * 0.025f;
+
+    // The larger bubble gives way less.
+    const float aShare = b2 / sum2;
+    const float bShare = a2 / sum2;
+    ax -= pushX * aShare;
+    ay -= pushY * aShare;
+    bx += pushX * bShare;
+    by += pushY * bShare;
+}
+
+// A cell's pairs straight on the bubble array. A cell lists a bubble once,
+// so B is never A.
+void separateCellInPlace(GameState& state, u64 begin, u64 end)
+{
+    for (u64 i = begin; i < end; ++i)
+    {
+        Bubble&     a  = state.bubbles[state.gridCellBubbles[i]];
+        float       ax = a.position.x;
+        float       ay = a.position.y;
+        const float ar = a.radius;
+        const float a2 = ar * ar;
+        for (u64 j = i + 1; j < end; ++j)
+        {
+            Bubble& b = state.bubbles[state.gridCellBubbles[j]];
+            pushPairApart(ax, ay, ar, a2, b.position.x, b.position.y, b.radius, b.radius * b.radius);
+        }
+        a.position = {ax, ay};
+    }
+}
+
+void separateColumnByColumn(GameState& state)
+{
+    const u64 columns = state.gridColumns;
+    const u64 rows    = state.gridRows;
+    for (u64 c = 0; c < columns; ++c)
+        for (u64 r = 0; r < rows; ++r)
+            separateCellInPlace(state, state.gridCellStart[r * columns + c], state.gridCellStart[r * columns + c + 1]);
+}
+
+#if defined(__SSE2__)
+// The collision pass, fast. The rule walks the cells column by column and
+// in each cell every pair i < j of its run in order, each pair against the
+// positions of that moment. Two facts let the work be reordered without
+// changing a single bit of the result:
+//
+// - Pair steps that touch different bubbles commute, so any order that
+//   keeps every two steps sharing a bubble in their original order gives
+//   the same positions. Within one cell, pair (i, j)'s earlier neighbours
+//   all have a smaller i + j, and two pairs with the same i + j share no
+//   bubble: a cell can be walked anti-diagonal by anti-diagonal, several
+//   independent pairs at a time.
+// - When no listed bubble spans more than two cells per axis, cells that
+//   share a bubble are next to each other, and the waves c * 2 + r keep
+//   every such pair of cells in column order while no two cells of one
+//   wave share a bubble. A wave's cells are worked through together.
+//
+// Most pairs are far apart, and the square roots and divisions are what
+// cost. So each anti-diagonal's pairs are sifted first, and only those
+// that may meet are pushed, with the rule's own test and arithmetic. The
+// sifting of one anti-diagonal is done before the pushes of the one ahead
+// of it, so that the two overlap: it reads positions those pushes have yet
+// to move. No bubble is pushed twice on one anti-diagonal, and one push
+// moves a bubble by at most 2.5 % of the pair's two radii, so a pair sifted
+// out with twice that to spare cannot meet when its turn comes.
+namespace collision
+{
+constexpr std::size_t slotsPerCell = 192;
+constexpr std::size_t guardSlots   = 8; // eight-wide sifting reads up to six slots before a run
+constexpr std::size_t maxRun       = slotsPerCell - guardSlots; // and up to six past its end
+constexpr std::size_t minRun       = 16;
+constexpr std::size_t maxCells     = 7; // one wave over 13 rows; more are flushed in parts
+constexpr std::size_t paddingSlot  = guardSlots + maxCells * slotsPerCell; // and the one after it
+constexpr std::size_t slotCount    = paddingSlot + slotsPerCell;
+// A cell's anti-diagonal holds at most maxRun / 2 pairs; the sifting of a
+// cell writes up to seven past the pairs it keeps, the pushes pad with
+// three.
+constexpr std::size_t maxCandidates = maxCells * (maxRun / 2) + 8;
+
+constexpr float typicalReach = 26.f; // px, tunes the sifting bound; any value is safe
+constexpr float farAway      = 1.0e18f; // squares stay finite
+
+struct Cell
+{
+    u64         begin;
+    u64         end;
+    std::size_t size;
+    std::size_t base; // slot of the run's first bubble
+};
+
+// Lives across frames: the pass allocates nothing. The game runs one
+// collision pass at a time, on its one thread.
+struct Scratch
+{
+    // x, y per slot. The pushes read and write them as eight-byte pairs: a
+    // wider read of a pair just written would wait for the write to land.
+    alignas(32) float place[2 * slotCount];
+    // Radius and squared radius per slot, and the squared radius alone for
+    // the sifting.
+    alignas(32) float size[2 * slotCount];
+    alignas(32) float radius2[slotCount];
+    // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed
+    // and from the next one.
+    std::uint32_t kept[2][maxCandidates];
+    Cell          cells[maxCells];
+    std::size_t   cellCount;
+};
+
+Scratch& scratch()
+{
+    static Scratch s;
+    return s;
+}
+
+// Wave step 2 is safe when every listing spans at most two columns and two
+// rows; otherwise one cell per wave, which is column order itself.
+u64 waveStep(const GameState& state)
+{
+    if (state.gridBubbleRanges.size() != state.bubbles.size())
+        return state.gridRows;
+    for (const CellRange& range : state.gridBubbleRanges)
+        if (!range.empty && (range.lastColumn - range.firstColumn > 1 || range.lastRow - range.firstRow > 1))
+            return state.gridRows;
+    return 2;
+}
+
+// Two slots far apart with no radius: a pair that never collides, to fill
+// the last block of four.
+void resetPadding(Scratch& s)
+{
+    float* p = s.place + 2 * paddingSlot;
+    p[0] = p[1] = farAway;
+    p[2] = p[3] = -farAway;
+    float* z = s.size + 2 * paddingSlot;
+    z[0] = z[1] = z[2] = z[3] = 0.f;
+}
+
+constexpr std::uint32_t paddingPair = static_cast<std::uint32_t>(paddingSlot) |
+                                      static_cast<std::uint32_t>((paddingSlot + 1) << 16);
+
+// The larger of two magnitudes, where NaN counts as the largest.
+[[gnu::always_inline]] inline float largerMagnitude(float largest, float value)
+{
+    const float magnitude = std::fabs(value);
+    return magnitude <= largest ? largest : (std::isnan(magnitude) ? HUGE_VALF : magnitude);
+}
+
+// Copies cell w into its slots, raising `maxRadius` and `maxCoordinate` to
+// the largest radius and coordinate magnitude among them.
+void copyCell(const GameState& state, Scratch& s, std::size_t w, float& maxRadius, float& maxCoordinate)
+{
+    const Cell& cell = s.cells[w];
+    for (std::size_t t = 0; t < cell.size; ++t)
+    {
+        const Bubble&     b    = state.bubbles[state.gridCellBubbles[cell.begin + t]];
+        const std::size_t slot = cell.base + t;
+        const float       r2   = b.radius * b.radius;
+        s.place[2 * slot]      = b.position.x;
+        s.place[2 * slot + 1]  = b.position.y;
+        s.size[2 * slot]       = b.radius;
+        s.size[2 * slot + 1]   = r2;
+        s.radius2[slot]        = r2;
+        maxRadius              = largerMagnitude(maxRadius, b.radius);
+        maxCoordinate          = largerMagnitude(largerMagnitude(maxCoordinate, b.position.x), b.position.y);
+    }
+}
+
+// A pair is kept when its squared distance is below the sum of its squared
+// radii times `scale`, plus `extra`.
+struct SiftBound
+{
+    float scale;
+    float extra;
+};
+
+SiftBound siftBoundFor(float maxRadius, float maxCoordinate)
+{
+    // One push moves a bubble by at most 0.025 of the overlap, itself at
+    // most the sum of the two radii (the share and the direction are at
+    // most 1), plus the rounding of its new coordinates. Over one
+    // anti-diagonal a pair closes in by at most twice that. The factors
+    // cover the rounding of this bound itself.
+    const float step  = 0.025f * 2.f * maxRadius * 1.01f + maxCoordinate * 1.0e-6f + 1.0e-6f;
+    const float spare = 2.f * step;
+    // (sqrt(s) + spare)^2 <= s * (1 + spare / R) + spare * R + spare^2 for
+    // every R > 0; the factor 1.001 covers rounding in the sifting.
+    const float scale = (1.f + spare / typicalReach) * 1.001f;
+    const float extra = (spare * typicalReach + spare * spare) * 1.001f;
+    // A NaN or overflowing bound keeps every pair.
+    if (!(scale <= 1.0e30f) || !(extra <= 1.0e30f))
+        return SiftBound{HUGE_VALF, HUGE_VALF};
+    return SiftBound{scale, extra};
+}
+
+// The pairs (i, d - i) of every cell of the wave that may collide, kept in
+// `out`, four at a time. Returns how many were kept.
+std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
+{
+    const __m128 scale = _mm_set1_ps(bound.scale);
+    const __m128 extra = _mm_set1_ps(bound.extra);
+    std::size_t  count = 0;
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+    {
+        const std::size_t n = s.cells[w].size;
+        if (d + 3 > 2 * n) // the last pair is (n - 2, n - 1)
+            continue;
+        const std::size_t base  = s.cells[w].base;
+        const std::size_t first = d >= n ? d - (n - 1) : 0;
+        const std::size_t last  = (d - 1) / 2; // i < j
+        for (std::size_t i = first; i <= last; i += 4)
+        {
+            // Lane l is pair (i + l, j - l): A's slots read forwards, B's
+            // backwards.
+            const std::size_t j  = d - i;
+            const float*      pa = s.place + 2 * (base + i);
+            const float*      pb = s.place + 2 * (base + j - 3);
+            const __m128      a0 = _mm_loadu_ps(pa);
+            const __m128      a1 = _mm_loadu_ps(pa + 4);
+            const __m128      b0 = _mm_loadu_ps(pb);
+            const __m128      b1 = _mm_loadu_ps(pb + 4);
+            const __m128      ax = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128      ay = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128      bx = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m128      by = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
+            const __m128      a2 = _mm_loadu_ps(s.radius2 + base + i);
+            const __m128      b2 = _mm_shuffle_ps(_mm_loadu_ps(s.radius2 + base + j - 3), _mm_loadu_ps(s.radius2 + base + j - 3),
+                                                  _MM_SHUFFLE(0, 1, 2, 3));
+
+            const __m128      dx    = _mm_sub_ps(bx, ax);
+            const __m128      dy    = _mm_sub_ps(by, ay);
+            const __m128      d2    = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128      limit = _mm_add_ps(_mm_mul_ps(_mm_add_ps(a2, b2), scale), extra);
+            const std::size_t left  = last - i + 1;
+            const unsigned    valid = left >= 4 ? 15u : (1u << left) - 1u;
+            // Not-less-than is true for NaN: such a pair is kept, and the
+            // rule's own test decides it.
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, limit))) & valid;
+
+            constexpr std::uint32_t laneStep = 1u - (1u << 16); // one slot on for A, one back for B
+            const std::uint32_t     pair = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
+            out[count] = pair;
+            count += mask & 1u;
+            out[count] = pair + laneStep;
+            count += (mask >> 1) & 1u;
+            out[count] = pair + 2u * laneStep;
+            count += (mask >> 2) & 1u;
+            out[count] = pair + 3u * laneStep;
+            count += (mask >> 3) & 1u;
+        }
+    }
+    return count;
+}
+
+// The same sifting eight pairs at a time, where the processor has AVX2.
+// In-lane shuffles leave lane l holding pair offset 0, 1, 4, 5, 2, 3, 6, 7;
+// that order is kept throughout, and the pairs kept are packed through a
+// table of permutations.
+constexpr std::uint32_t wideLaneOffset[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+struct PackTable
+{
+    std::uint8_t order[256][8]; // the kept lanes of a mask, first to last
+    std::uint8_t count[256];
+    std::uint8_t valid[9]; // the lanes in use when `left` pairs remain
+
+    constexpr PackTable() : order(), count(), valid()
+    {
+        for (unsigned mask = 0; mask < 256; ++mask)
+        {
+            unsigned n = 0;
+            for (unsigned lane = 0; lane < 8; ++lane)
+                if ((mask >> lane) & 1u)
+                    order[mask][n++] = static_cast<std::uint8_t>(lane);
+            count[mask] = static_cast<std::uint8_t>(n);
+        }
+        for (unsigned left = 0; left <= 8; ++left)
+            for (unsigned lane = 0; lane < 8; ++lane)
+                if (wideLaneOffset[lane] < left)
+                    valid[left] = static_cast<std::uint8_t>(valid[left] | (1u << lane));
+    }
+};
+constexpr PackTable packTable{};
+
+[[gnu::target("avx2")]] std::size_t siftEightWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
+{
+    constexpr std::uint32_t laneStep = 1u - (1u << 16);
+    const __m256i pairStep = _mm256_setr_epi32(0, static_cast<int>(1u * laneStep), static_cast<int>(4u * laneStep),
+                                               static_cast<int>(5u * laneStep), static_cast<int>(2u * laneStep),
+                                               static_cast<int>(3u * laneStep), static_cast<int>(6u * laneStep),
+                                               static_cast<int>(7u * laneStep));
+    // Squared radii into the shuffles' lane order: A's read forwards from
+    // slot i, B's backwards from slot j (loaded from j - 7).
+    const __m256i orderA = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i orderB = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+    const __m256  scale  = _mm256_set1_ps(bound.scale);
+    const __m256  extra  = _mm256_set1_ps(bound.extra);
+
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+    {
+        const std::size_t n = s.cells[w].size;
+        if (d + 3 > 2 * n)
+            continue;
+        const std::size_t base  = s.cells[w].base;
+        const std::size_t first = d >= n ? d - (n - 1) : 0;
+        const std::size_t last  = (d - 1) / 2;
+        for (std::size_t i = first; i <= last; i += 8)
+        {
+            const std::size_t j  = d - i;
+            const float*      pa = s.place + 2 * (base + i);
+            const float*      pb = s.place + 2 * (base + j - 7);
+            const __m256      a0 = _mm256_loadu_ps(pa);
+            const __m256      a1 = _mm256_loadu_ps(pa + 8);
+            // B's halves swapped, so that the in-lane shuffles below pair
+            // slot j - offset with A's slot i + offset.
+            const __m256 b0 = _mm256_permute2f128_ps(_mm256_loadu_ps(pb), _mm256_loadu_ps(pb), 1);
+            const __m256 b1 = _mm256_permute2f128_ps(_mm256_loadu_ps(pb + 8), _mm256_loadu_ps(pb + 8), 1);
+            const __m256 ax = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 ay = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256 bx = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m256 by = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
+            const __m256 a2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + i), orderA);
+            const __m256 b2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + j - 7), orderB);
+
+            const __m256      dx    = _mm256_sub_ps(bx, ax);
+            const __m256      dy    = _mm256_sub_ps(by, ay);
+            const __m256      d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256      limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
+            const std::size_t left  = std::min<std::size_t>(last - i + 1, 8);
+            const unsigned    mask =
+                static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ))) & packTable.valid[left];
+
+            const std::uint32_t pair  = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
+            const __m256i       pairs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pair)), pairStep);
+            const __m256i       order =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(packTable.order[mask])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(pairs, order));
+            count += packTable.count[mask];
+        }
+    }
+    return count;
+}
+
+[[gnu::always_inline]] inline __m128 loadTwoPairs(const float* values, std::size_t s0, std::size_t s1)
+{
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(values + 2 * s0)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(values + 2 * s1));
+}
+
+// The first and second values of four slots' pairs as two columns.
+[[gnu::always_inline]] inline void loadFourPairs(const float* values, const std::size_t* slots, __m128& first, __m128& second)
+{
+    const __m128 p01 = loadTwoPairs(values, slots[0], slots[1]);
+    const __m128 p23 = loadTwoPairs(values, slots[2], slots[3]);
+    first            = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+    second           = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+[[gnu::always_inline]] inline void storeFourPlaces(float* place, const std::size_t* slots, __m128 x, __m128 y)
+{
+    const __m128 low  = _mm_unpacklo_ps(x, y);
+    const __m128 high = _mm_unpackhi_ps(x, y);
+    _mm_storel_pi(reinterpret_cast<__m64*>(place + 2 * slots[0]), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 2 * slots[1]), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(place + 2 * slots[2]), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(place + 2 * slots[3]), high);
+}
+
+[[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// Four pairs that share no bubble, each exactly as pushPairApart does it.
+void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
+{
+    const std::size_t a[4] = {pairs[0] & 0xFFFFu, pairs[1] & 0xFFFFu, pairs[2] & 0xFFFFu, pairs[3] & 0xFFFFu};
+    const std::size_t b[4] = {pairs[0] >> 16, pairs[1] >> 16, pairs[2] >> 16, pairs[3] >> 16};
+
+    __m128 ax, ay, bx, by, ar, a2, br, b2;
+    loadFourPairs(s.place, a, ax, ay);
+    loadFourPairs(s.place, b, bx, by);
+    loadFourPairs(s.size, a, ar, a2);
+    loadFourPairs(s.size, b, br, b2);
+
+    const __m128 dx      = _mm_sub_ps(bx, ax);
+    const __m128 dy      = _mm_sub_ps(by, ay);
+    const __m128 dist2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128 sum2    = _mm_add_ps(a2, b2);
+    const __m128 hit     = _mm_and_ps(_mm_cmpnge_ps(dist2, sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
+    const __m128 dist    = _mm_sqrt_ps(dist2);
+    const __m128 overlap = _mm_sub_ps(_mm_add_ps(ar, br), dist);
+    const __m128 factor  = _mm_set1_ps(0.025f);
+    const __m128 pushX   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dx, dist), overlap), factor);
+    const __m128 pushY   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dy, dist), overlap), factor);
+    const __m128 aShare  = _mm_div_ps(b2, sum2);
+    const __m128 bShare  = _mm_div_ps(a2, sum2);
+    storeFourPlaces(s.place, a, select(hit, _mm_sub_ps(ax, _mm_mul_ps(pushX, aShare)), ax),
+                    select(hit, _mm_sub_ps(ay, _mm_mul_ps(pushY, aShare)), ay));
+    storeFourPlaces(s.place, b, select(hit, _mm_add_ps(bx, _mm_mul_ps(pushX, bShare)), bx),
+                    select(hit, _mm_add_ps(by, _mm_mul_ps(pushY, bShare)), by));
+}
+
+void pushKept(Scratch& s, std::uint32_t* pairs, std::size_t count)
+{
+    pairs[count] = pairs[count + 1] = pairs[count + 2] = paddingPair;
+    for (std::size_t q = 0; q < count; q += 4)
+        pushFourPairs(s, pairs + q);
+}
+
+using SiftFunction = std::size_t (*)(const Scratch&, std::size_t, SiftBound, std::uint32_t*);
+
+// Works through the collected cells of one wave and empties the list.
+void flushWave(GameState& state, Scratch& s, SiftFunction sift)
+{
+    std::size_t longest       = 0;
+    float       maxRadius     = 0.f;
+    float       maxCoordinate = 0.f;
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+    {
+        copyCell(state, s, w, maxRadius, maxCoordinate);
+        longest = std::max(longest, s.cells[w].size);
+    }
+    const SiftBound bound = siftBoundFor(maxRadius, maxCoordinate);
+
+    // Anti-diagonal d + 1 is sifted before d is pushed.
+    const std::size_t lastDiagonal = 2 * longest - 3;
+    std::size_t       waiting      = sift(s, 1, bound, s.kept[1]);
+    for (std::size_t d = 1; d <= lastDiagonal; ++d)
+    {
+        const std::size_t next = d < lastDiagonal ? sift(s, d + 1, bound, s.kept[(d + 1) & 1u]) : 0;
+        pushKept(s, s.kept[d & 1u], waiting);
+        waiting = next;
+    }
+
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+    {
+        const Cell&  cell  = s.cells[w];
+        const float* place = s.place + 2 * cell.base;
+        for (std::size_t t = 0; t < cell.size; ++t)
+            state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {place[2 * t], place[2 * t + 1]};
+    }
+    s.cellCount = 0;
+}
+
+void separateInWaves(GameState& state, SiftFunction sift)
+{
+    Scratch& s = scratch();
+    resetPadding(s);
+    s.cellCount = 0;
+
+    const u64 columns = state.gridColumns;
+    const u64 rows    = state.gridRows;
+    const u64 step    = waveStep(state);
+    const u64 waves   = step * (columns - 1) + rows;
+    for (u64 wave = 0; wave < waves; ++wave)
+    {
+        // Cells (c, wave - step * c) with the row inside the grid.
+        const u64 firstColumn = wave >= rows ? (wave - rows) / step + 1 : 0;
+        for (u64 c = firstColumn; c < columns && c * step <= wave; ++c)
+        {
+            const u64 r = wave - c * step;
+            if (r >= rows)
+                continue;
+            const u64 k     = r * columns + c;
+            const u64 begin = state.gridCellStart[k];
+            const u64 end   = state.gridCellStart[k + 1];
+            if (end - begin < 2)
+                continue;
+            // Short runs have few pairs and fewer collisions: the plain walk
+            // is quicker than setting them up. Runs too long for the scratch
+            // take it too.
+            if (end - begin < minRun || end - begin > maxRun)
+            {
+                separateCellInPlace(state, begin, end);
+                continue;
+            }
+            s.cells[s.cellCount] = Cell{begin, end, static_cast<std::size_t>(end - begin), guardSlots + s.cellCount * slotsPerCell};
+            if (++s.cellCount == maxCells)
+                flushWave(state, s, sift);
+        }
+        if (s.cellCount != 0)
+            flushWave(state, s, sift);
+    }
+}
+
+bool hasEightWide()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+} // namespace collision
+#endif
+} // namespace
+
+bool collisionPassCanSift(CollisionSifting sifting)
+{
+#if defined(__SSE2__)
+    switch (sifting)
+    {
+    case CollisionSifting::widest:
+    case CollisionSifting::fourWide:
+        return true;
+    case CollisionSifting::eightWide:
+        return collision::hasEightWide();
+    }
+#endif
+    return sifting == CollisionSifting::widest;
+}
+
+void separateBubbles(GameState& state, CollisionSifting sifting)
+{
+    const u64 columns = state.gridColumns;
+    const u64 rows    = state.gridRows;
+    if (state.gridCellStart.size() != columns * rows + 1)
+        return; // no grid built yet
+
+#if defined(__SSE2__)
+    const bool eightWide = sifting != CollisionSifting::fourWide && collision::hasEightWide();
+    // A sparse field has no run long enough to be worth the waves.
+    for (u64 k = 0; k < columns * rows; ++k)
+        if (state.gridCellStart[k + 1] - state.gridCellStart[k] >= collision::minRun)
+        {
+            collision::separateInWaves(state, eightWide ? collision::siftEightWide : collision::siftFourWide);
+            return;
+        }
+#else
+    (void)sifting;
+#endif
+    separateColumnByColumn(state);
+}
+} // namespace wf
