@@ -47,14 +47,6 @@ std::int64_t cellCoordinate(float worldCoordinate, u64 limit)
                      static_cast<u64>(lastRow), false};
 }
 
-// The cells of a range at most two cells wide and high: its first cell and
-// the ones right of it, below it and diagonally, with whether each exists.
-struct Corners
-{
-    u64 cell, right, down, diagonal;
-    u64 hasRight, hasDown; // 0 or 1
-};
-
 // `value` when `flag` is 1, `otherwise` when it is 0, in arithmetic: the
 // compiler turns a conditional here into a branch that mispredicts.
 [[gnu::always_inline]] inline u64 orElse(u64 value, u64 flag, u64 otherwise)
@@ -62,16 +54,17 @@ struct Corners
     return otherwise + ((value - otherwise) & (0 - flag));
 }
 
-[[gnu::always_inline]] inline bool isSmall(const CellRange& range)
+[[gnu::always_inline]] inline GridListing listingOf(const Bubble& bubble, u64 columns, u64 rows)
 {
-    return range.lastColumn - range.firstColumn <= 1 && range.lastRow - range.firstRow <= 1;
-}
-
-[[gnu::always_inline]] inline Corners cornersOf(const CellRange& range, u64 columns)
-{
-    const u64 cell = range.firstRow * columns + range.firstColumn;
-    return Corners{cell, cell + 1, cell + columns, cell + columns + 1, range.lastColumn - range.firstColumn,
-                   range.lastRow - range.firstRow};
+    const CellRange range = cellRangeOf(bubble, columns, rows);
+    if (range.empty)
+        return GridListing{0, GridListing::listNone};
+    const u64 width  = range.lastColumn - range.firstColumn;
+    const u64 height = range.lastRow - range.firstRow;
+    const u32 cell   = static_cast<u32>(range.firstRow * columns + range.firstColumn);
+    if (width > 1 || height > 1)
+        return GridListing{cell, GridListing::listWide};
+    return GridListing{cell, static_cast<u32>(width * GridListing::listRight + height * GridListing::listDown)};
 }
 } // namespace
 
@@ -118,12 +111,14 @@ void refreshBubbleGrid(GameState& state)
     // assign() and resize() reuse the capacity of earlier frames: no
     // allocation once grown.
     state.gridCellStart.assign(cellCount + 1, 0);
-    // Each bubble's range is worked out once and read by both passes.
-    state.gridBubbleRanges.resize(count);
+    // Each bubble's range is worked out once, kept in eight bytes for the
+    // second pass.
+    state.gridBubbleListings.resize(count);
+    state.gridListsWideBubble = false;
 
-    const Bubble* bubbles = state.bubbles.data();
-    CellRange*    ranges  = state.gridBubbleRanges.data();
-    u64*          start   = state.gridCellStart.data();
+    const Bubble* bubbles  = state.bubbles.data();
+    GridListing*  listings = state.gridBubbleListings.data();
+    u64*          start    = state.gridCellStart.data();
 
     // Counts go one slot after their cell's own. A range of at most two
     // cells per axis (nearly all of them) counts all four corners, adding 0
@@ -132,20 +127,24 @@ void refreshBubbleGrid(GameState& state)
     // other bubble.
     for (std::size_t i = 0; i < count; ++i)
     {
-        const CellRange range = cellRangeOf(bubbles[i], columns, rows);
-        ranges[i]             = range;
-        if (range.empty)
-            continue;
-        if (isSmall(range))
+        const GridListing listing = listingOf(bubbles[i], columns, rows);
+        listings[i]               = listing;
+        if (listing.shape < GridListing::listWide)
         {
-            const Corners corners = cornersOf(range, columns);
-            const u64     both    = corners.hasRight & corners.hasDown;
-            start[corners.cell + 1] += 1;
-            start[orElse(corners.right + 1, corners.hasRight, 0)] += corners.hasRight;
-            start[orElse(corners.down + 1, corners.hasDown, 0)] += corners.hasDown;
-            start[orElse(corners.diagonal + 1, both, 0)] += both;
+            const u64 hasRight = listing.shape & GridListing::listRight;
+            const u64 hasDown  = (listing.shape & GridListing::listDown) >> 1;
+            const u64 both     = hasRight & hasDown;
+            const u64 cell     = listing.firstCell;
+            start[cell + 1] += 1;
+            start[orElse(cell + 2, hasRight, 0)] += hasRight;
+            start[orElse(cell + columns + 1, hasDown, 0)] += hasDown;
+            start[orElse(cell + columns + 2, both, 0)] += both;
             continue;
         }
+        if (listing.shape == GridListing::listNone)
+            continue;
+        state.gridListsWideBubble = true;
+        const CellRange range     = cellRangeOf(bubbles[i], columns, rows);
         for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
             for (u64 r = range.firstRow; r <= range.lastRow; ++r)
                 ++start[r * columns + c + 1];
@@ -164,25 +163,28 @@ void refreshBubbleGrid(GameState& state)
 
     for (std::size_t i = 0; i < count; ++i)
     {
-        const CellRange& range = ranges[i];
-        if (range.empty)
-            continue;
-        if (isSmall(range))
+        const GridListing listing = listings[i];
+        if (listing.shape < GridListing::listWide)
         {
-            const Corners corners = cornersOf(range, columns);
-            const u64     both    = corners.hasRight & corners.hasDown;
-            const u64     right   = orElse(corners.right, corners.hasRight, cellCount);
-            const u64     down    = orElse(corners.down, corners.hasDown, cellCount);
-            const u64     corner  = orElse(corners.diagonal, both, cellCount);
-            out[cursor[corners.cell]++] = i;
-            out[cursor[down]]           = i;
-            cursor[down] += corners.hasDown;
+            const u64 hasRight = listing.shape & GridListing::listRight;
+            const u64 hasDown  = (listing.shape & GridListing::listDown) >> 1;
+            const u64 both     = hasRight & hasDown;
+            const u64 cell     = listing.firstCell;
+            const u64 right    = orElse(cell + 1, hasRight, cellCount);
+            const u64 down     = orElse(cell + columns, hasDown, cellCount);
+            const u64 corner   = orElse(cell + columns + 1, both, cellCount);
+            out[cursor[cell]++] = i;
+            out[cursor[down]]   = i;
+            cursor[down] += hasDown;
             out[cursor[right]] = i;
-            cursor[right] += corners.hasRight;
+            cursor[right] += hasRight;
             out[cursor[corner]] = i;
             cursor[corner] += both;
             continue;
         }
+        if (listing.shape == GridListing::listNone)
+            continue;
+        const CellRange range = cellRangeOf(bubbles[i], columns, rows);
         for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
             for (u64 r = range.firstRow; r <= range.lastRow; ++r)
                 out[cursor[r * columns + c]++] = i;

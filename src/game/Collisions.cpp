@@ -150,12 +150,8 @@ Scratch& scratch()
 // rows; otherwise one cell per wave, which is column order itself.
 u64 waveStep(const GameState& state)
 {
-    if (state.gridBubbleRanges.size() != state.bubbles.size())
-        return state.gridRows;
-    for (const CellRange& range : state.gridBubbleRanges)
-        if (!range.empty && (range.lastColumn - range.firstColumn > 1 || range.lastRow - range.firstRow > 1))
-            return state.gridRows;
-    return 2;
+    const bool listingsFit = state.gridBubbleListings.size() == state.bubbles.size();
+    return listingsFit && !state.gridListsWideBubble ? 2 : state.gridRows;
 }
 
 // Two slots far apart with no radius: a pair that never collides, to fill

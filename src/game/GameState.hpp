@@ -46,7 +46,10 @@ struct GameState
     std::vector<u64> gridCellStart;
     std::vector<u64> gridCellCursor;
     std::vector<u64> gridCellBubbles;
-    std::vector<CellRange> gridBubbleRanges; // scratch of the rebuild, one per bubble
+    // Scratch of the rebuild, one per bubble, and whether any bubble spans
+    // more than two columns or rows.
+    std::vector<GridListing> gridBubbleListings;
+    bool                     gridListsWideBubble{false};
 
     // One stamp per bubble so that a bomb blast pays each bubble at most
     // once, even when the bubble is listed in several of the visited cells.

@@ -59,6 +59,22 @@ struct CellRange
     bool empty;
 };
 
+// Where the grid rebuild lists one bubble: the first cell of its range,
+// and in `shape` which of the cells right of it (listRight), below it
+// (listDown) and diagonally (both) its range also covers. A range wider or
+// taller than two cells is listWide and is listed from the full range; a
+// bubble in no cell is listNone.
+struct GridListing
+{
+    u32 firstCell;
+    u32 shape;
+
+    static constexpr u32 listRight = 1;
+    static constexpr u32 listDown  = 2;
+    static constexpr u32 listWide  = 4;
+    static constexpr u32 listNone  = 8;
+};
+
 struct TextParticle
 {
     char         text[16]; // NUL-terminated, at most 15 visible characters

@@ -64,15 +64,29 @@ void expectSameGrid(GameState& state)
     refreshBubbleGrid(state);
     EXPECT_EQ(state.gridCellStart, expected.cellStart);
     EXPECT_EQ(state.gridCellBubbles, expected.cellBubbles);
-    ASSERT_EQ(state.gridBubbleRanges.size(), state.bubbles.size());
+    // The scratch the collision pass reads: each bubble's first cell and
+    // shape, and whether any range is wider or taller than two cells.
+    ASSERT_EQ(state.gridBubbleListings.size(), state.bubbles.size());
+    bool anyWide = false;
     for (std::size_t i = 0; i < state.bubbles.size(); ++i)
     {
-        const CellRange want = bubbleCellRange(state.bubbles[i], state.gridColumns, state.gridRows);
-        const CellRange got  = state.gridBubbleRanges[i];
-        EXPECT_TRUE(want.empty == got.empty && want.firstColumn == got.firstColumn && want.lastColumn == got.lastColumn &&
-                    want.firstRow == got.firstRow && want.lastRow == got.lastRow)
-            << "range of bubble " << i;
+        const CellRange   range = bubbleCellRange(state.bubbles[i], state.gridColumns, state.gridRows);
+        const GridListing got   = state.gridBubbleListings[i];
+        if (range.empty)
+        {
+            EXPECT_EQ(got.shape, GridListing::listNone) << "bubble " << i;
+            continue;
+        }
+        const u64  width = range.lastColumn - range.firstColumn;
+        const u64  height = range.lastRow - range.firstRow;
+        const bool wide  = width > 1 || height > 1;
+        anyWide          = anyWide || wide;
+        EXPECT_EQ(got.firstCell, range.firstRow * state.gridColumns + range.firstColumn) << "bubble " << i;
+        EXPECT_EQ(got.shape, wide ? GridListing::listWide
+                                  : (width == 1 ? GridListing::listRight : 0u) | (height == 1 ? GridListing::listDown : 0u))
+            << "bubble " << i;
     }
+    EXPECT_EQ(state.gridListsWideBubble, anyWide);
 }
 
 TEST(GridRebuildEquivalence, RandomFieldsFromSparseToCrowded)
