@@ -8,6 +8,7 @@
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/Sprite.hpp"
+#include "gfx/SpriteQuad.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/ImGuiBinding.hpp"
 
@@ -88,8 +89,7 @@ void resetRangeRing(CircleShape& ring, const sf::FloatRect& whiteDotRect)
     ring.setOutlineTextureRect(whiteDotRect);
     ring.setOutlineColor(sf::Color(255, 255, 255, 255));
     ring.setOutlineThickness(1.f);
-    ring.setPointCount(32);
-    ring.setRadius(0.f);
+    ring.setPointCount(32); // the radius is set per cat
 }
 
 void resetRewardText(Text& text)
@@ -125,28 +125,41 @@ void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, Cir
     batch.add(cat.statusText);
 }
 
-void addBubble(CPUDrawableBatch& batch, Sprite& sprite, const Bubble& bubble, const AtlasRects& rects)
+// Bubbles and particles, tens of thousands a frame: their sprites are
+// written straight into room made for all of them at once.
+void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, const AtlasRects& rects)
 {
-    const sf::FloatRect& rect = bubbleRect(rects, bubble.type);
-    sprite.position           = bubble.position;
-    sprite.scale              = {bubble.scale, bubble.scale};
-    sprite.textureRect        = rect;
-    sprite.origin             = {rect.width / 2.f, rect.height / 2.f};
-    sprite.rotation           = bubble.rotation;
-    sprite.color              = opaqueWhite;
-    batch.add(sprite);
+    sf::Vertex* corners = batch.appendSpriteQuads(bubbles.size());
+    Sprite      sprite;
+    sprite.color = opaqueWhite;
+    for (const Bubble& bubble : bubbles)
+    {
+        const sf::FloatRect& rect = bubbleRect(rects, bubble.type);
+        sprite.position           = bubble.position;
+        sprite.scale              = {bubble.scale, bubble.scale};
+        sprite.textureRect        = rect;
+        sprite.origin             = {rect.width / 2.f, rect.height / 2.f};
+        sprite.rotation           = bubble.rotation;
+        detail::writeSpriteQuad(corners, sprite);
+        corners += 4;
+    }
 }
 
-void addParticle(CPUDrawableBatch& batch, Sprite& sprite, const Particle& particle, const AtlasRects& rects)
+void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particles, const AtlasRects& rects)
 {
-    // Particles turn about the top-left corner of their image: origin (0, 0).
-    sprite.position    = particle.data.position;
-    sprite.scale       = {particle.data.scale, particle.data.scale};
-    sprite.rotation    = particle.data.rotation;
-    sprite.textureRect = particleRect(rects, particle.type);
-    sprite.color       = opaqueWhite;
-    sprite.color.a     = toAlpha(particle.data.opacity * 255.f);
-    batch.add(sprite);
+    sf::Vertex* corners = batch.appendSpriteQuads(particles.size());
+    Sprite      sprite; // particles turn about the top-left corner of their image: origin (0, 0)
+    for (const Particle& particle : particles)
+    {
+        sprite.position    = particle.data.position;
+        sprite.scale       = {particle.data.scale, particle.data.scale};
+        sprite.rotation    = particle.data.rotation;
+        sprite.textureRect = particleRect(rects, particle.type);
+        sprite.color       = opaqueWhite;
+        sprite.color.a     = toAlpha(particle.data.opacity * 255.f);
+        detail::writeSpriteQuad(corners, sprite);
+        corners += 4;
+    }
 }
 
 void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& particle)
@@ -179,7 +192,7 @@ void drawBackground(sf::RenderTarget& target, const sf::Texture& backgroundTextu
 }
 } // namespace
 
-WorldBatchScratch::WorldBatchScratch(const Font& font) : rangeRing(0.f, 32), rewardText(font, {}, 16)
+WorldBatchScratch::WorldBatchScratch(const Font& font) : rewardText(font, {}, 16)
 {
     resetRewardText(rewardText);
 }
@@ -216,19 +229,15 @@ void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const Atlas
                     WorldBatchScratch& scratch)
 {
     batch.clear(); // keeps its storage
-    resetRangeRing(scratch.rangeRing, rects.whiteDot);
+    for (CircleShape& ring : scratch.rangeRings)
+        resetRangeRing(ring, rects.whiteDot);
     resetRewardText(scratch.rewardText);
 
     for (const Cat& cat : state.cats)
-        addCat(batch, cat, state, scratch.rangeRing);
+        addCat(batch, cat, state, scratch.rangeRings[static_cast<std::size_t>(cat.type)]);
 
-    Sprite sprite;
-    for (const Bubble& bubble : state.bubbles)
-        addBubble(batch, sprite, bubble, rects);
-
-    sprite = Sprite{};
-    for (const Particle& particle : state.particles)
-        addParticle(batch, sprite, particle, rects);
+    addBubbles(batch, state.bubbles, rects);
+    addParticles(batch, state.particles, rects);
 
     for (const TextParticle& particle : state.textParticles)
         addRewardText(batch, scratch.rewardText, particle);

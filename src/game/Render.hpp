@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/Cat.hpp"
 #include "gfx/Shape.hpp"
 #include "gfx/Text.hpp"
 
@@ -8,6 +9,8 @@
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/View.hpp>
 #include <SFML/Window/GlResource.hpp>
+
+#include <array>
 
 namespace sf
 {
@@ -32,7 +35,9 @@ struct WorldBatchScratch
 {
     explicit WorldBatchScratch(const Font& font);
 
-    CircleShape rangeRing;
+    // One range ring per kind of cat: the ring's points are worked out
+    // again only when its radius changes.
+    std::array<CircleShape, catTypeCount> rangeRings;
     Text        rewardText;
 };
 

@@ -2,6 +2,7 @@
 
 #include "gfx/Shape.hpp"
 #include "gfx/Sprite.hpp"
+#include "gfx/SpriteQuad.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TransformInline.hpp"
 
@@ -36,13 +37,6 @@ void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Ve
 
 // Field by field: sf::Vertex's constructors live out of line in SFML's
 // shared library, a call per corner in the hottest loop of the frame.
-void setVertex(sf::Vertex& vertex, sf::Vector2f position, sf::Color color, sf::Vector2f texCoords)
-{
-    vertex.position  = position;
-    vertex.color     = color;
-    vertex.texCoords = texCoords;
-}
-
 void appendQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCount)
 {
     for (std::size_t k = 0; k < quadCount; ++k)
@@ -65,26 +59,19 @@ void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
     reserveFor(m_storage.indices, 6);
     reserveFor(m_storage.vertices, 4);
 
-    const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
-    const Transform transform = detail::makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotation);
-
-    const sf::FloatRect& rect = sprite.textureRect;
-    const float          w    = std::abs(rect.width);
-    const float          h    = std::abs(rect.height);
-
-    // Corners expanded by hand: x * a00 etc. once per axis instead of a full
-    // transform per corner.
-    const sf::Vector2f origin = {transform.a02, transform.a12};
-    const sf::Vector2f right  = {transform.a00 * w, transform.a10 * w};
-    const sf::Vector2f down   = {transform.a01 * h, transform.a11 * h};
-
-    sf::Vertex* v = m_storage.vertices.unsafeGrowBy(4);
-    setVertex(v[0], origin, sprite.color, {rect.left, rect.top});
-    setVertex(v[1], origin + down, sprite.color, {rect.left, rect.top + rect.height});
-    setVertex(v[2], origin + right, sprite.color, {rect.left + rect.width, rect.top});
-    setVertex(v[3], origin + right + down, sprite.color, {rect.left + rect.width, rect.top + rect.height});
-
+    const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
+    detail::writeSpriteQuad(m_storage.vertices.unsafeGrowBy(4), sprite);
     appendQuadIndices(m_storage.indices.unsafeGrowBy(6), base, 1);
+}
+
+template <typename TStorage>
+sf::Vertex* DrawableBatchImpl<TStorage>::appendSpriteQuads(std::size_t count)
+{
+    reserveFor(m_storage.indices, 6 * count);
+    reserveFor(m_storage.vertices, 4 * count);
+    const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
+    appendQuadIndices(m_storage.indices.unsafeGrowBy(6 * count), base, count);
+    return m_storage.vertices.unsafeGrowBy(4 * count);
 }
 
 template <typename TStorage>

@@ -33,6 +33,10 @@ class DrawableBatchImpl
 {
 public:
     void add(const Sprite& sprite);
+    // Room for `count` sprites at once, for long runs of them: their indices
+    // are appended, and the caller fills the 4 * count corners returned,
+    // each sprite's with detail::writeSpriteQuad (gfx/SpriteQuad.hpp).
+    [[nodiscard]] sf::Vertex* appendSpriteQuads(std::size_t count);
     void add(const Shape& shape);
     void add(const Text& text);
     void addTriangles(const Transform& transform, const sf::Vertex* vertices, std::size_t count);

@@ -198,14 +198,20 @@ CircleShape::CircleShape(float radius, std::size_t pointCount) : m_radius(radius
     rebuild();
 }
 
+// Setting what the shape already has keeps its points: the range rings
+// are set to their radius for every cat of every frame.
 void CircleShape::setRadius(float radius)
 {
+    if (radius == m_radius)
+        return;
     m_radius = radius;
     rebuild();
 }
 
 void CircleShape::setPointCount(std::size_t count)
 {
+    if (count == m_pointCount)
+        return;
     m_pointCount = count;
     rebuild();
 }

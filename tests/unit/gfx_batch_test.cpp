@@ -2,6 +2,7 @@
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Shape.hpp"
 #include "gfx/Sprite.hpp"
+#include "gfx/SpriteQuad.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,52 @@ TEST(DrawableBatch, RotationIsWrappedIntoOneTurnFirst)
             EXPECT_EQ(batchA.getStorage().vertices[i].position, batchB.getStorage().vertices[i].position);
         // And the rotation really turned the quad.
         EXPECT_NE(batchA.getStorage().vertices[3].position, sf::Vector2f(115.f, 70.f));
+    }
+}
+
+// Long runs of sprites are written into room made for all of them at once;
+// the batch must come out exactly as when they are added one by one, also
+// after entries of other kinds.
+TEST(DrawableBatch, SpritesWrittenInOneRunMatchSpritesAddedOneByOne)
+{
+    std::vector<wf::Sprite> sprites;
+    for (int k = 0; k < 7; ++k)
+    {
+        wf::Sprite s = exampleSprite();
+        s.position += {13.f * static_cast<float>(k), -7.f * static_cast<float>(k)};
+        s.rotation    = 0.9f * static_cast<float>(k) - 2.f; // none, negative, past a turn
+        s.scale       = {0.5f + 0.25f * static_cast<float>(k), k % 2 == 0 ? 1.f : -2.f};
+        s.textureRect = k % 3 == 0 ? sf::FloatRect{50.f, 60.f, -30.f, -40.f} : s.textureRect;
+        s.color.a     = static_cast<sf::Uint8>(30 * k);
+        sprites.push_back(s);
+    }
+    wf::CircleShape ring(12.f, 8);
+    ring.setOutlineThickness(1.f);
+
+    wf::CPUDrawableBatch oneByOne, inOneRun;
+    for (wf::CPUDrawableBatch* batch : {&oneByOne, &inOneRun})
+        batch->add(ring);
+    for (const wf::Sprite& s : sprites)
+        oneByOne.add(s);
+    sf::Vertex* corners = inOneRun.appendSpriteQuads(sprites.size());
+    for (const wf::Sprite& s : sprites)
+    {
+        wf::detail::writeSpriteQuad(corners, s);
+        corners += 4;
+    }
+    // An empty run adds nothing.
+    (void)inOneRun.appendSpriteQuads(0);
+
+    EXPECT_EQ(indicesOf(inOneRun), indicesOf(oneByOne));
+    const auto& want = oneByOne.getStorage().vertices;
+    const auto& got  = inOneRun.getStorage().vertices;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].position, want[i].position);
+        EXPECT_EQ(got[i].texCoords, want[i].texCoords);
+        EXPECT_EQ(got[i].color, want[i].color);
     }
 }
 

@@ -123,26 +123,38 @@ TEST(CircleEquivalence, EveryRadiusCountAndThickness)
     const sf::FloatRect texture{5.f, 6.f, 70.f, 80.f};
     const sf::FloatRect dot{900.f, 901.f, 1.f, 1.f};
 
-    // One shape through every case, as the range ring is reused: counts
-    // change back and forth, beyond the remembered table too.
+    // One shape through every case, as the range rings are reused: counts
+    // change back and forth, beyond the remembered table too. Setting the
+    // radius it already has keeps the points, so the cases also run with
+    // the radius outermost: the same radius again after the count and the
+    // outline changed.
     CircleShape circle(0.f, 32);
     circle.setFillColor(fill);
     circle.setOutlineColor(outline);
     circle.setTextureRect(texture);
     circle.setOutlineTextureRect(dot);
-    for (const std::size_t count : {32u, 3u, 4u, 30u, 32u, 127u, 128u, 129u, 200u, 32u})
-        for (const float thickness : {1.f, 0.f, 2.5f, -1.f})
-            for (const float radius : {0.f, 1.f, 48.f, 64.f, 96.f, 256.f, 1234.5f})
-            {
-                SCOPED_TRACE(std::to_string(count) + " points, radius " + std::to_string(radius) + ", outline " +
-                             std::to_string(thickness));
-                circle.setPointCount(count);
-                circle.setOutlineThickness(thickness);
-                circle.setRadius(radius);
-                const Runs want = plainCircle(radius, count, thickness, fill, outline, texture, dot);
-                EXPECT_TRUE(sameRun(want.fill, circle.getFillVertices()));
-                EXPECT_TRUE(sameRun(want.outline, circle.getOutlineVertices()));
-            }
+    const auto check = [&](std::size_t count, float thickness, float radius)
+    {
+        SCOPED_TRACE(std::to_string(count) + " points, radius " + std::to_string(radius) + ", outline " +
+                     std::to_string(thickness));
+        circle.setPointCount(count);
+        circle.setOutlineThickness(thickness);
+        circle.setRadius(radius);
+        const Runs want = plainCircle(radius, count, thickness, fill, outline, texture, dot);
+        EXPECT_TRUE(sameRun(want.fill, circle.getFillVertices()));
+        EXPECT_TRUE(sameRun(want.outline, circle.getOutlineVertices()));
+    };
+    const std::size_t counts[]      = {32u, 3u, 4u, 30u, 32u, 127u, 128u, 129u, 200u, 32u};
+    const float       thicknesses[] = {1.f, 0.f, 2.5f, -1.f};
+    const float       radii[]       = {0.f, 1.f, 48.f, 64.f, 96.f, 256.f, 1234.5f};
+    for (const std::size_t count : counts)
+        for (const float thickness : thicknesses)
+            for (const float radius : radii)
+                check(count, thickness, radius);
+    for (const float radius : radii)
+        for (const std::size_t count : counts)
+            for (const float thickness : thicknesses)
+                check(count, thickness, radius);
 }
 } // namespace
 } // namespace wf
