@@ -175,9 +175,16 @@ constexpr std::uint32_t paddingPair = static_cast<std::uint32_t>(paddingSlot) |
     return magnitude <= largest ? largest : (std::isnan(magnitude) ? HUGE_VALF : magnitude);
 }
 
-// Copies cell w into its slots, raising `maxRadius` and `maxCoordinate` to
-// the largest radius and coordinate magnitude among them.
-void copyCell(const GameState& state, Scratch& s, std::size_t w, float& maxRadius, float& maxCoordinate)
+// What the sifting bound needs to know of a wave's bubbles.
+struct WaveExtent
+{
+    float maxRadius     = 0.f; // magnitudes
+    float maxCoordinate = 0.f;
+    bool  negativeRadius = false;
+};
+
+// Copies cell w into its slots and widens `extent` to take them in.
+void copyCell(const GameState& state, Scratch& s, std::size_t w, WaveExtent& extent)
 {
     const Cell& cell = s.cells[w];
     for (std::size_t t = 0; t < cell.size; ++t)
@@ -190,8 +197,9 @@ void copyCell(const GameState& state, Scratch& s, std::size_t w, float& maxRadiu
         s.size[2 * slot]       = b.radius;
         s.size[2 * slot + 1]   = r2;
         s.radius2[slot]        = r2;
-        maxRadius              = largerMagnitude(maxRadius, b.radius);
-        maxCoordinate          = largerMagnitude(largerMagnitude(maxCoordinate, b.position.x), b.position.y);
+        extent.maxRadius       = largerMagnitude(extent.maxRadius, b.radius);
+        extent.maxCoordinate   = largerMagnitude(largerMagnitude(extent.maxCoordinate, b.position.x), b.position.y);
+        extent.negativeRadius  = extent.negativeRadius || b.radius < 0.f;
     }
 }
 
@@ -203,14 +211,16 @@ struct SiftBound
     float extra;
 };
 
-SiftBound siftBoundFor(float maxRadius, float maxCoordinate)
+SiftBound siftBoundFor(const WaveExtent& extent)
 {
-    // One push moves a bubble by at most 0.025 of the overlap, itself at
-    // most the sum of the two radii (the share and the direction are at
-    // most 1), plus the rounding of its new coordinates. Over one
-    // anti-diagonal a pair closes in by at most twice that. The factors
-    // cover the rounding of this bound itself.
-    const float step  = 0.025f * 2.f * maxRadius * 1.01f + maxCoordinate * 1.0e-6f + 1.0e-6f;
+    // One push moves a bubble by at most 0.025 of the overlap (the share
+    // and the direction are at most 1), plus the rounding of its new
+    // coordinates. The overlap is at most the sum of the two radii; with a
+    // negative radius it is negative, and its size at most twice the sum of
+    // their magnitudes. Over one anti-diagonal a pair closes in by at most
+    // twice the step. The factors cover the rounding of this bound itself.
+    const float radii = (extent.negativeRadius ? 4.f : 2.f) * extent.maxRadius;
+    const float step  = 0.025f * radii * 1.01f + extent.maxCoordinate * 1.0e-6f + 1.0e-6f;
     const float spare = 2.f * step;
     // (sqrt(s) + spare)^2 <= s * (1 + spare / R) + spare * R + spare^2 for
     // every R > 0; the factor 1.001 covers rounding in the sifting.
@@ -443,15 +453,14 @@ using SiftFunction = std::size_t (*)(const Scratch&, std::size_t, SiftBound, std
 // Works through the collected cells of one wave and empties the list.
 void flushWave(GameState& state, Scratch& s, SiftFunction sift)
 {
-    std::size_t longest       = 0;
-    float       maxRadius     = 0.f;
-    float       maxCoordinate = 0.f;
+    std::size_t longest = 0;
+    WaveExtent  extent;
     for (std::size_t w = 0; w < s.cellCount; ++w)
     {
-        copyCell(state, s, w, maxRadius, maxCoordinate);
+        copyCell(state, s, w, extent);
         longest = std::max(longest, s.cells[w].size);
     }
-    const SiftBound bound = siftBoundFor(maxRadius, maxCoordinate);
+    const SiftBound bound = siftBoundFor(extent);
 
     // Anti-diagonal d + 1 is sifted before d is pushed.
     const std::size_t lastDiagonal = 2 * longest - 3;
