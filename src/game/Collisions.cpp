@@ -232,6 +232,21 @@ SiftBound siftBoundFor(const WaveExtent& extent)
     return SiftBound{scale, extra};
 }
 
+// A cell's pairs (i, d - i) with i < d - i on anti-diagonal d: i from
+// `first` to `last`, slots from `base`; none when the cell's last pair,
+// (n - 2, n - 1), comes before d.
+struct DiagonalRun
+{
+    std::size_t base, first, last;
+    bool        empty;
+};
+
+[[gnu::always_inline]] inline DiagonalRun diagonalRun(const Cell& cell, std::size_t d)
+{
+    const std::size_t n = cell.size;
+    return DiagonalRun{cell.base, d >= n ? d - (n - 1) : 0, (d - 1) / 2, d + 3 > 2 * n};
+}
+
 // The pairs (i, d - i) of every cell of the wave that may collide, kept in
 // `out`, four at a time. Returns how many were kept.
 std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
@@ -241,13 +256,12 @@ std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::
     std::size_t  count = 0;
     for (std::size_t w = 0; w < s.cellCount; ++w)
     {
-        const std::size_t n = s.cells[w].size;
-        if (d + 3 > 2 * n) // the last pair is (n - 2, n - 1)
+        const DiagonalRun run = diagonalRun(s.cells[w], d);
+        if (run.empty)
             continue;
-        const std::size_t base  = s.cells[w].base;
-        const std::size_t first = d >= n ? d - (n - 1) : 0;
-        const std::size_t last  = (d - 1) / 2; // i < j
-        for (std::size_t i = first; i <= last; i += 4)
+        const std::size_t base = run.base;
+        const std::size_t last = run.last;
+        for (std::size_t i = run.first; i <= last; i += 4)
         {
             // Lane l is pair (i + l, j - l): A's slots read forwards, B's
             // backwards.
@@ -338,13 +352,12 @@ constexpr PackTable packTable{};
     std::size_t count = 0;
     for (std::size_t w = 0; w < s.cellCount; ++w)
     {
-        const std::size_t n = s.cells[w].size;
-        if (d + 3 > 2 * n)
+        const DiagonalRun run = diagonalRun(s.cells[w], d);
+        if (run.empty)
             continue;
-        const std::size_t base  = s.cells[w].base;
-        const std::size_t first = d >= n ? d - (n - 1) : 0;
-        const std::size_t last  = (d - 1) / 2;
-        for (std::size_t i = first; i <= last; i += 8)
+        const std::size_t base = run.base;
+        const std::size_t last = run.last;
+        for (std::size_t i = run.first; i <= last; i += 8)
         {
             const std::size_t j  = d - i;
             const float*      pa = s.place + 2 * (base + i);
