@@ -21,16 +21,16 @@ void updateBubble(Bubble& bubble, float deltaTimeMs);
 // How the collision pass sifts out pairs too far apart to meet before it
 // pushes the rest; every way leaves the bubbles in the same places.
 // `widest` takes the widest this processor offers, the others pin one for
-// tests to compare (eight-wide falls back to four where the processor
-// lacks AVX2, and both to the plain walk off x86).
+// tests to compare. Eight-wide falls back to four where the processor
+// lacks AVX2, and both to the plain walk off x86.
 enum class CollisionSifting
 {
     widest,
     fourWide,
     eightWide
 };
-[[nodiscard]] bool collisionPassCanSift(CollisionSifting sifting);
-void               separateBubbles(GameState& state, CollisionSifting sifting = CollisionSifting::widest);
+
+void separateBubbles(GameState& state, CollisionSifting sifting = CollisionSifting::widest);
 
 // The whole bubble step of a frame: top up, rebuild the grid, move each
 // bubble and run the pointer's pop checks on it, then separate.

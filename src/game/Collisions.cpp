@@ -545,21 +545,6 @@ bool hasEightWide()
 #endif
 } // namespace
 
-bool collisionPassCanSift(CollisionSifting sifting)
-{
-#if defined(__SSE2__)
-    switch (sifting)
-    {
-    case CollisionSifting::widest:
-    case CollisionSifting::fourWide:
-        return true;
-    case CollisionSifting::eightWide:
-        return collision::hasEightWide();
-    }
-#endif
-    return sifting == CollisionSifting::widest;
-}
-
 void separateBubbles(GameState& state, CollisionSifting sifting)
 {
     const u64 columns = state.gridColumns;
