@@ -35,8 +35,6 @@ void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Ve
     }
 }
 
-// Field by field: sf::Vertex's constructors live out of line in SFML's
-// shared library, a call per corner in the hottest loop of the frame.
 void appendQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCount)
 {
     for (std::size_t k = 0; k < quadCount; ++k)
