@@ -125,39 +125,57 @@ void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, Cir
     batch.add(cat.statusText);
 }
 
-// Bubbles and particles, tens of thousands a frame: their sprites are
-// written straight into room made for all of them at once.
+// Bubbles and particles, tens of thousands a frame: their quads are
+// written straight into room made for all of them at once, each kind's
+// texture coordinates and colour worked out once. A kind outside its
+// enumeration draws as the plain one, as bubbleRect and particleRect do.
 void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, const AtlasRects& rects)
 {
+    constexpr std::size_t kinds = 3;
+    const sf::FloatRect*  kindRects[kinds];
+    detail::QuadSkin      skins[kinds];
+    for (std::size_t k = 0; k < kinds; ++k)
+    {
+        kindRects[k] = &bubbleRect(rects, static_cast<BubbleType>(k));
+        skins[k]     = detail::makeQuadSkin(*kindRects[k], opaqueWhite);
+    }
+
     sf::Vertex* corners = batch.appendSpriteQuads(bubbles.size());
-    Sprite      sprite;
-    sprite.color = opaqueWhite;
     for (const Bubble& bubble : bubbles)
     {
-        const sf::FloatRect& rect = bubbleRect(rects, bubble.type);
-        sprite.position           = bubble.position;
-        sprite.scale              = {bubble.scale, bubble.scale};
-        sprite.textureRect        = rect;
-        sprite.origin             = {rect.width / 2.f, rect.height / 2.f};
-        sprite.rotation           = bubble.rotation;
-        detail::writeSpriteQuad(corners, sprite);
+        const std::size_t    kind = static_cast<std::size_t>(bubble.type) < kinds ? static_cast<std::size_t>(bubble.type) : 0;
+        const sf::FloatRect& rect = *kindRects[kind];
+        const Transform      transform = detail::makeTransform(bubble.position, {bubble.scale, bubble.scale},
+                                                               {rect.width / 2.f, rect.height / 2.f}, bubble.rotation);
+        detail::writeQuad(corners, transform, rect.width, rect.height, skins[kind]);
         corners += 4;
     }
 }
 
 void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particles, const AtlasRects& rects)
 {
+    constexpr std::size_t kinds = 4;
+    const sf::FloatRect*  kindRects[kinds];
+    detail::QuadSkin      skins[kinds];
+    sf::Color             noColour = opaqueWhite;
+    noColour.r = noColour.g = noColour.b = noColour.a = 0;
+    for (std::size_t k = 0; k < kinds; ++k)
+    {
+        kindRects[k] = &particleRect(rects, static_cast<ParticleType>(k));
+        skins[k]     = detail::makeQuadSkin(*kindRects[k], noColour); // tinted per particle
+    }
+
     sf::Vertex* corners = batch.appendSpriteQuads(particles.size());
-    Sprite      sprite; // particles turn about the top-left corner of their image: origin (0, 0)
     for (const Particle& particle : particles)
     {
-        sprite.position    = particle.data.position;
-        sprite.scale       = {particle.data.scale, particle.data.scale};
-        sprite.rotation    = particle.data.rotation;
-        sprite.textureRect = particleRect(rects, particle.type);
-        sprite.color       = opaqueWhite;
-        sprite.color.a     = toAlpha(particle.data.opacity * 255.f);
-        detail::writeSpriteQuad(corners, sprite);
+        const std::size_t    kind = static_cast<std::size_t>(particle.type) < kinds ? static_cast<std::size_t>(particle.type) : 0;
+        const sf::FloatRect& rect = *kindRects[kind];
+        sf::Color            colour = opaqueWhite;
+        colour.a                    = toAlpha(particle.data.opacity * 255.f);
+        // Particles turn about the top-left corner of their image: origin (0, 0).
+        const Transform transform = detail::makeTransform(particle.data.position, {particle.data.scale, particle.data.scale},
+                                                          {0.f, 0.f}, particle.data.rotation);
+        detail::writeQuad(corners, transform, rect.width, rect.height, skins[kind], detail::colourBits(colour));
         corners += 4;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -131,6 +132,45 @@ TEST(DrawableBatch, SpritesWrittenInOneRunMatchSpritesAddedOneByOne)
         EXPECT_EQ(got[i].position, want[i].position);
         EXPECT_EQ(got[i].texCoords, want[i].texCoords);
         EXPECT_EQ(got[i].color, want[i].color);
+    }
+}
+
+// The quad writer stores whole 16-byte pieces that overlap the next
+// vertex and are overwritten in turn; byte for byte it must leave what the
+// plain version leaves, and nothing past its own 80 bytes.
+TEST(DrawableBatch, QuadWriterMatchesThePlainOneByteForByte)
+{
+    struct Case
+    {
+        const char*    name;
+        wf::Transform  transform;
+        float          width, height;
+        sf::FloatRect  rect;
+        sf::Color      skinColour;
+        std::uint32_t  tint;
+    };
+    const sf::Color none(0, 0, 0, 0);
+    const Case      cases[] = {
+        {"unturned", wf::detail::makeTransform({100.f, 50.f}, {0.25f, 0.25f}, {256.f, 256.f}, 0.f), 512.f, 512.f,
+         {8.f, 16.f, 512.f, 512.f}, sf::Color(255, 255, 255, 255), 0u},
+        {"turned and mirrored", wf::detail::makeTransform({-3.5f, 7.25f}, {-1.5f, 0.75f}, {5.f, 6.f}, 2.3f), -30.f, 40.f,
+         {50.f, 60.f, -30.f, 40.f}, sf::Color(10, 20, 30, 40), 0u},
+        {"tinted", wf::detail::makeTransform({13659.9f, -0.f}, {0.06f, 0.06f}, {0.f, 0.f}, -7.f), 64.f, 48.f,
+         {1.f, 2.f, 64.f, 48.f}, none, wf::detail::colourBits(sf::Color(255, 255, 255, 77))},
+        {"no size", wf::Transform{}, 0.f, 0.f, {0.f, 0.f, 0.f, 0.f}, none, 0u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wf::detail::QuadSkin skin = wf::detail::makeQuadSkin(c.rect, c.skinColour);
+        // Both written into memory filled with a marker, one quad past.
+        std::vector<sf::Vertex> plain(8), fast(8);
+        std::memset(static_cast<void*>(plain.data()), 0xA5, plain.size() * sizeof(sf::Vertex));
+        std::memset(static_cast<void*>(fast.data()), 0xA5, fast.size() * sizeof(sf::Vertex));
+        wf::detail::writeQuadPlain(plain.data(), c.transform, c.width, c.height, skin, c.tint);
+        wf::detail::writeQuad(fast.data(), c.transform, c.width, c.height, skin, c.tint);
+        EXPECT_EQ(std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(sf::Vertex)), 0);
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(fast.data())[4 * sizeof(sf::Vertex)], 0xA5);
     }
 }
 
