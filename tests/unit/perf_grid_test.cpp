@@ -77,10 +77,10 @@ void expectSameGrid(GameState& state)
             EXPECT_EQ(got.shape, GridListing::listNone) << "bubble " << i;
             continue;
         }
-        const u64  width = range.lastColumn - range.firstColumn;
+        const u64  width  = range.lastColumn - range.firstColumn;
         const u64  height = range.lastRow - range.firstRow;
-        const bool wide  = width > 1 || height > 1;
-        anyWide          = anyWide || wide;
+        const bool wide   = width > 1 || height > 1;
+        anyWide           = anyWide || wide;
         EXPECT_EQ(got.firstCell, range.firstRow * state.gridColumns + range.firstColumn) << "bubble " << i;
         EXPECT_EQ(got.shape, wide ? GridListing::listWide
                                   : (width == 1 ? GridListing::listRight : 0u) | (height == 1 ? GridListing::listDown : 0u))
