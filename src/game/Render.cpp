@@ -157,12 +157,10 @@ void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particle
     constexpr std::size_t kinds = 4;
     const sf::FloatRect*  kindRects[kinds];
     detail::QuadSkin      skins[kinds];
-    sf::Color             noColour = opaqueWhite;
-    noColour.r = noColour.g = noColour.b = noColour.a = 0;
     for (std::size_t k = 0; k < kinds; ++k)
     {
         kindRects[k] = &particleRect(rects, static_cast<ParticleType>(k));
-        skins[k]     = detail::makeQuadSkin(*kindRects[k], noColour); // tinted per particle
+        skins[k]     = detail::makeQuadSkin(*kindRects[k], sf::Color::Transparent); // tinted per particle
     }
 
     sf::Vertex* corners = batch.appendSpriteQuads(particles.size());
