@@ -18,7 +18,7 @@ void                 topUpBubbles(GameState& state, float bubbleRectWidth);
 void refreshBubbleGrid(GameState& state);
 void updateBubble(Bubble& bubble, float deltaTimeMs);
 
-// How the collision pass sifts out pairs that do not meet before it
+// How the collision pass sifts out pairs too far apart to meet before it
 // pushes the rest; every way leaves the bubbles in the same places.
 // `widest` takes the widest this processor offers, the others pin one for
 // tests to compare. Eight-wide falls back to four where the processor

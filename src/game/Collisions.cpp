@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -90,9 +91,13 @@ void separateColumnByColumn(GameState& state)
 //   wave share a bubble. A wave's cells are worked through together.
 //
 // Most pairs are far apart, and the square roots and divisions are what
-// cost. So each anti-diagonal's pairs are sifted first, with the rule's own
-// test on the positions of that moment, several pairs at a time, and only
-// those that meet are pushed.
+// cost. So each anti-diagonal's pairs are sifted first, and only those
+// that may meet are pushed, with the rule's own test and arithmetic. The
+// sifting of one anti-diagonal is done before the pushes of the one ahead
+// of it, so that the two overlap: it reads positions those pushes have yet
+// to move. No bubble is pushed twice on one anti-diagonal, and one push
+// moves a bubble by at most 2.5 % of the pair's two radii, so a pair sifted
+// out with twice that to spare cannot meet when its turn comes.
 namespace collision
 {
 constexpr std::size_t slotsPerCell = 192;
@@ -107,7 +112,8 @@ constexpr std::size_t slotCount    = paddingSlot + slotsPerCell;
 // three.
 constexpr std::size_t maxCandidates = maxCells * (maxRun / 2) + 8;
 
-constexpr float farAway = 1.0e18f; // squares stay finite
+constexpr float typicalReach = 26.f; // px, tunes the sifting bound; any value is safe
+constexpr float farAway      = 1.0e18f; // squares stay finite
 
 struct Cell
 {
@@ -128,8 +134,9 @@ struct Scratch
     // the sifting.
     alignas(32) float size[2 * slotCount];
     alignas(32) float radius2[slotCount];
-    // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed.
-    std::uint32_t kept[maxCandidates];
+    // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed
+    // and from the next one.
+    std::uint32_t kept[2][maxCandidates];
     // Longest first once the wave is flushed: the cells that still have
     // pairs on an anti-diagonal are the first `activeCells`.
     Cell        cells[maxCells];
@@ -165,6 +172,34 @@ void resetPadding(Scratch& s)
 constexpr std::uint32_t paddingPair = static_cast<std::uint32_t>(paddingSlot) |
                                       static_cast<std::uint32_t>((paddingSlot + 1) << 16);
 
+// The larger of two magnitudes, where NaN counts as the largest.
+[[gnu::always_inline]] inline float largerMagnitude(float largest, float value)
+{
+    const float magnitude = std::fabs(value);
+    return magnitude <= largest ? largest : (std::isnan(magnitude) ? HUGE_VALF : magnitude);
+}
+
+// What the sifting bound needs to know of the bubbles: one bound for the
+// whole pass, as the largest radius is about the same in every cell.
+struct FieldExtent
+{
+    float maxRadius     = 0.f; // magnitudes
+    float maxCoordinate = 0.f;
+    bool  negativeRadius = false;
+};
+
+FieldExtent fieldExtent(const std::vector<Bubble>& bubbles)
+{
+    FieldExtent extent;
+    for (const Bubble& b : bubbles)
+    {
+        extent.maxRadius      = largerMagnitude(extent.maxRadius, b.radius);
+        extent.maxCoordinate  = largerMagnitude(largerMagnitude(extent.maxCoordinate, b.position.x), b.position.y);
+        extent.negativeRadius = extent.negativeRadius || b.radius < 0.f;
+    }
+    return extent;
+}
+
 // Copies cell w into its slots.
 void copyCell(const GameState& state, Scratch& s, std::size_t w)
 {
@@ -182,6 +217,35 @@ void copyCell(const GameState& state, Scratch& s, std::size_t w)
     }
 }
 
+// A pair is kept when its squared distance is below the sum of its squared
+// radii times `scale`, plus `extra`.
+struct SiftBound
+{
+    float scale;
+    float extra;
+};
+
+SiftBound siftBoundFor(const FieldExtent& extent)
+{
+    // One push moves a bubble by at most 0.025 of the overlap (the share
+    // and the direction are at most 1), plus the rounding of its new
+    // coordinates. The overlap is at most the sum of the two radii; with a
+    // negative radius it is negative, and its size at most twice the sum of
+    // their magnitudes. Over one anti-diagonal a pair closes in by at most
+    // twice the step. The factors cover the rounding of this bound itself.
+    const float radii = (extent.negativeRadius ? 4.f : 2.f) * extent.maxRadius;
+    const float step  = 0.025f * radii * 1.01f + extent.maxCoordinate * 1.0e-6f + 1.0e-6f;
+    const float spare = 2.f * step;
+    // (sqrt(s) + spare)^2 <= s * (1 + spare / R) + spare * R + spare^2 for
+    // every R > 0; the factor 1.001 covers rounding in the sifting.
+    const float scale = (1.f + spare / typicalReach) * 1.001f;
+    const float extra = (spare * typicalReach + spare * spare) * 1.001f;
+    // A NaN or overflowing bound keeps every pair.
+    if (!(scale <= 1.0e30f) || !(extra <= 1.0e30f))
+        return SiftBound{HUGE_VALF, HUGE_VALF};
+    return SiftBound{scale, extra};
+}
+
 // A cell's pairs (i, d - i) with i < d - i on anti-diagonal d: i from
 // `first` to `last`, slots from `base`; none when the cell's last pair,
 // (n - 2, n - 1), comes before d.
@@ -197,11 +261,13 @@ struct DiagonalRun
     return DiagonalRun{cell.base, d >= n ? d - (n - 1) : 0, (d - 1) / 2, d + 3 > 2 * n};
 }
 
-// The pairs (i, d - i) of every cell of the wave that collide, kept in
+// The pairs (i, d - i) of every cell of the wave that may collide, kept in
 // `out`, four at a time. Returns how many were kept.
-std::size_t siftFourWide(const Scratch& s, std::size_t d, std::uint32_t* out)
+std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
 {
-    std::size_t count = 0;
+    const __m128 scale = _mm_set1_ps(bound.scale);
+    const __m128 extra = _mm_set1_ps(bound.extra);
+    std::size_t  count = 0;
     for (std::size_t w = 0; w < s.activeCells; ++w)
     {
         const DiagonalRun run = diagonalRun(s.cells[w], d);
@@ -229,12 +295,12 @@ std::size_t siftFourWide(const Scratch& s, std::size_t d, std::uint32_t* out)
             const __m128      dx    = _mm_sub_ps(bx, ax);
             const __m128      dy    = _mm_sub_ps(by, ay);
             const __m128      d2    = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128      limit = _mm_add_ps(_mm_mul_ps(_mm_add_ps(a2, b2), scale), extra);
             const std::size_t left  = last - i + 1;
             const unsigned    valid = left >= 4 ? 15u : (1u << left) - 1u;
-            // As the rule: a pair is left alone when its squared distance is
-            // not below a^2 + b^2, so a NaN one is kept. Coincident centres
-            // are kept too, and the pushes leave them be.
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_add_ps(a2, b2)))) & valid;
+            // Not-less-than is true for NaN: such a pair is kept, and the
+            // rule's own test decides it.
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, limit))) & valid;
 
             constexpr std::uint32_t laneStep = 1u - (1u << 16); // one slot on for A, one back for B
             const std::uint32_t     pair = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
@@ -281,7 +347,7 @@ struct PackTable
 };
 constexpr PackTable packTable{};
 
-[[gnu::target("avx2")]] std::size_t siftEightWide(const Scratch& s, std::size_t d, std::uint32_t* out)
+[[gnu::target("avx2")]] std::size_t siftEightWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
 {
     constexpr std::uint32_t laneStep = 1u - (1u << 16);
     const __m256i pairStep = _mm256_setr_epi32(0, static_cast<int>(1u * laneStep), static_cast<int>(4u * laneStep),
@@ -292,6 +358,8 @@ constexpr PackTable packTable{};
     // slot i, B's backwards from slot j (loaded from j - 7).
     const __m256i orderA = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256i orderB = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+    const __m256  scale  = _mm256_set1_ps(bound.scale);
+    const __m256  extra  = _mm256_set1_ps(bound.extra);
 
     std::size_t count = 0;
     for (std::size_t w = 0; w < s.activeCells; ++w)
@@ -320,9 +388,10 @@ constexpr PackTable packTable{};
             const __m256      dx    = _mm256_sub_ps(bx, ax);
             const __m256      dy    = _mm256_sub_ps(by, ay);
             const __m256      d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256      limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
             const std::size_t left  = std::min<std::size_t>(last - i + 1, 8);
-            const unsigned    mask  = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_add_ps(a2, b2), _CMP_NGE_UQ))) &
-                                  packTable.valid[left];
+            const unsigned    mask =
+                static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ))) & packTable.valid[left];
 
             const std::uint32_t pair  = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
             const __m256i       pairs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pair)), pairStep);
@@ -402,25 +471,32 @@ void pushKept(Scratch& s, std::uint32_t* pairs, std::size_t count)
         pushFourPairs(s, pairs + q);
 }
 
-using SiftFunction = std::size_t (*)(const Scratch&, std::size_t, std::uint32_t*);
+using SiftFunction = std::size_t (*)(const Scratch&, std::size_t, SiftBound, std::uint32_t*);
 
 // Works through the collected cells of one wave and empties the list.
-void flushWave(GameState& state, Scratch& s, SiftFunction sift)
+void flushWave(GameState& state, Scratch& s, SiftFunction sift, SiftBound bound)
 {
     for (std::size_t w = 0; w < s.cellCount; ++w)
         copyCell(state, s, w);
     // The cells share no bubble, so their order within the wave is free.
     std::sort(s.cells, s.cells + s.cellCount, [](const Cell& a, const Cell& b) { return a.size > b.size; });
+    s.activeCells = s.cellCount;
 
-    // Pairs on one anti-diagonal share no bubble: each is sifted and
-    // pushed as if it came alone.
-    s.activeCells                  = s.cellCount;
+    // Anti-diagonal d + 1 is sifted before d is pushed.
     const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
+    std::size_t       waiting      = sift(s, 1, bound, s.kept[1]);
     for (std::size_t d = 1; d <= lastDiagonal; ++d)
     {
-        while (diagonalRun(s.cells[s.activeCells - 1], d).empty)
-            --s.activeCells;
-        pushKept(s, s.kept, sift(s, d, s.kept));
+        std::size_t next = 0;
+        if (d < lastDiagonal)
+        {
+            // The longest cell has pairs up to the last anti-diagonal.
+            while (diagonalRun(s.cells[s.activeCells - 1], d + 1).empty)
+                --s.activeCells;
+            next = sift(s, d + 1, bound, s.kept[(d + 1) & 1u]);
+        }
+        pushKept(s, s.kept[d & 1u], waiting);
+        waiting = next;
     }
 
     for (std::size_t w = 0; w < s.cellCount; ++w)
@@ -437,7 +513,8 @@ void separateInWaves(GameState& state, SiftFunction sift)
 {
     Scratch& s = scratch();
     resetPadding(s);
-    s.cellCount = 0;
+    s.cellCount           = 0;
+    const SiftBound bound = siftBoundFor(fieldExtent(state.bubbles));
 
     const u64 columns = state.gridColumns;
     const u64 rows    = state.gridRows;
@@ -467,10 +544,10 @@ void separateInWaves(GameState& state, SiftFunction sift)
             }
             s.cells[s.cellCount] = Cell{begin, end, static_cast<std::size_t>(end - begin), guardSlots + s.cellCount * slotsPerCell};
             if (++s.cellCount == maxCells)
-                flushWave(state, s, sift);
+                flushWave(state, s, sift, bound);
         }
         if (s.cellCount != 0)
-            flushWave(state, s, sift);
+            flushWave(state, s, sift, bound);
     }
 }
 

@@ -1,6 +1,6 @@
 // The collision pass works through pairs on copies, several at a time,
-// cells of one wave together, after sifting out pairs that do not meet,
-// four or eight at a time. Whatever the shape of the field, each way
+// cells of one wave together, after sifting out pairs too far apart to
+// meet, four or eight at a time. Whatever the shape of the field, each way
 // of sifting must leave every bubble exactly where the plain pair-by-pair
 // walk over the bubble array leaves it: same pairs, same order, same float
 // arithmetic, bit for bit.
@@ -261,12 +261,12 @@ TEST(CollisionPassEquivalence, BubblesPushedFarOrSpanningThreeCells)
     }
 }
 
-// A pair just beyond reach (bubbles #1 and #9) whose two bubbles are
-// shoved towards each other on the anti-diagonal just before theirs, each
-// by a large bubble almost on top of it (#8 and #0), and meet: the pair
-// must be sifted from the places those pushes leave. The small ones at the
-// top of the cell only fill the run up to the length that takes the fast
-// path.
+// A pair sifted out one anti-diagonal ahead (bubbles #1 and #9, just
+// beyond reach) whose two bubbles are then shoved towards each other on
+// the anti-diagonal before it, each by a large bubble almost on top of it
+// (#8 and #0), and meet: the sifting must allow for both pushes. The small
+// ones at the top of the cell only fill the run up to the length that
+// takes the fast path.
 TEST(CollisionPassEquivalence, PairClosedInOnJustBeforeItsTurn)
 {
     const float big = 23.2791977f, small = 14.3185711f, filler = 0.01f;
