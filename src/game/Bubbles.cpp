@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wf
 {
 namespace
@@ -66,6 +70,88 @@ std::int64_t cellCoordinate(float worldCoordinate, u64 limit)
         return GridListing{cell, GridListing::listWide};
     return GridListing{cell, static_cast<u32>(width * GridListing::listRight + height * GridListing::listDown)};
 }
+
+#if defined(__SSE2__)
+// listingOf for four bubbles at once, for grids whose cell indices floats
+// hold exactly. Every step keeps cellCoordinate's results: NaN meets the
+// lower bound first and lands on it, clamping and truncation commute for
+// the bounds 0 and limit - 1, and the truncated values are whole numbers
+// that the float arithmetic below carries without rounding.
+struct FourListings
+{
+    __m128i cell;
+    __m128i shape;
+};
+
+[[gnu::always_inline]] inline FourListings listFour(const Bubble* b, __m128 columns, __m128 rows)
+{
+    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, radius) == 20 && offsetof(Bubble, scale) + 16 <= sizeof(Bubble));
+    // x, y of the four from the first 16 bytes of each, the radius from the
+    // second 16.
+    const __m128 p01 = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
+    const __m128 p23 = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
+    const __m128 q01 = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].scale), _mm_loadu_ps(&b[1].scale));
+    const __m128 q23 = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].scale), _mm_loadu_ps(&b[3].scale));
+    const __m128 x   = _mm_movelh_ps(p01, p23);
+    const __m128 y   = _mm_movehl_ps(p23, p01);
+    const __m128 r   = _mm_movehl_ps(q23, q01);
+
+    const __m128 scale = _mm_set1_ps(cellScale);
+    const __m128 zero  = _mm_setzero_ps();
+    const __m128 minus = _mm_set1_ps(-1.f);
+    const __m128 one   = _mm_set1_ps(1.f);
+    // max(v, bound) gives bound when v is NaN.
+    const __m128i firstColumn = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(x, r), scale), zero), columns));
+    const __m128i lastColumn  = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(x, r), scale), minus), _mm_sub_ps(columns, one)));
+    const __m128i firstRow    = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(y, r), scale), zero), rows));
+    const __m128i lastRow     = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(y, r), scale), minus), _mm_sub_ps(rows, one)));
+
+    const __m128i width  = _mm_sub_epi32(lastColumn, firstColumn);
+    const __m128i height = _mm_sub_epi32(lastRow, firstRow);
+    const __m128i empty  = _mm_or_si128(_mm_cmplt_epi32(width, _mm_setzero_si128()), _mm_cmplt_epi32(height, _mm_setzero_si128()));
+    const __m128i wide   = _mm_or_si128(_mm_cmpgt_epi32(width, _mm_set1_epi32(1)), _mm_cmpgt_epi32(height, _mm_set1_epi32(1)));
+    const __m128i small  = _mm_add_epi32(_mm_and_si128(width, _mm_set1_epi32(GridListing::listRight)),
+                                         _mm_and_si128(_mm_slli_epi32(height, 1), _mm_set1_epi32(GridListing::listDown)));
+    const __m128i shape  = _mm_or_si128(_mm_and_si128(empty, _mm_set1_epi32(GridListing::listNone)),
+                                        _mm_andnot_si128(empty, _mm_or_si128(_mm_and_si128(wide, _mm_set1_epi32(GridListing::listWide)),
+                                                                              _mm_andnot_si128(wide, small))));
+    const __m128i cell =
+        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(firstRow), columns), _mm_cvtepi32_ps(firstColumn)));
+    return FourListings{_mm_andnot_si128(empty, cell), shape};
+}
+#endif
+
+// Every bubble's listing into `listings`; whether any range is wider or
+// taller than two cells.
+bool listBubbles(const Bubble* bubbles, std::size_t count, u64 columns, u64 rows, GridListing* listings)
+{
+    std::size_t i    = 0;
+    bool        wide = false;
+#if defined(__SSE2__)
+    // Cell indices below 2^24 are exact in floats.
+    if (columns * rows < (u64{1} << 24))
+    {
+        const __m128 columnsF = _mm_set1_ps(static_cast<float>(columns));
+        const __m128 rowsF    = _mm_set1_ps(static_cast<float>(rows));
+        __m128i      anyWide  = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4)
+        {
+            const FourListings four = listFour(bubbles + i, columnsF, rowsF);
+            static_assert(sizeof(GridListing) == 8 && offsetof(GridListing, shape) == 4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(listings + i), _mm_unpacklo_epi32(four.cell, four.shape));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(listings + i + 2), _mm_unpackhi_epi32(four.cell, four.shape));
+            anyWide = _mm_or_si128(anyWide, _mm_cmpeq_epi32(four.shape, _mm_set1_epi32(GridListing::listWide)));
+        }
+        wide = _mm_movemask_epi8(anyWide) != 0;
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        listings[i] = listingOf(bubbles[i], columns, rows);
+        wide        = wide || listings[i].shape == GridListing::listWide;
+    }
+    return wide;
+}
 } // namespace
 
 Bubble makeRandomBubble(float bubbleRectWidth)
@@ -114,11 +200,11 @@ void refreshBubbleGrid(GameState& state)
     // Each bubble's range is worked out once, kept in eight bytes for the
     // second pass.
     state.gridBubbleListings.resize(count);
-    state.gridListsWideBubble = false;
 
     const Bubble* bubbles  = state.bubbles.data();
     GridListing*  listings = state.gridBubbleListings.data();
     u64*          start    = state.gridCellStart.data();
+    state.gridListsWideBubble = listBubbles(bubbles, count, columns, rows, listings);
 
     // Counts go one slot after their cell's own. A range of at most two
     // cells per axis (nearly all of them) counts all four corners, adding 0
@@ -127,8 +213,7 @@ void refreshBubbleGrid(GameState& state)
     // other bubble.
     for (std::size_t i = 0; i < count; ++i)
     {
-        const GridListing listing = listingOf(bubbles[i], columns, rows);
-        listings[i]               = listing;
+        const GridListing listing = listings[i];
         if (listing.shape < GridListing::listWide)
         {
             const u64 hasRight = listing.shape & GridListing::listRight;
@@ -143,8 +228,7 @@ void refreshBubbleGrid(GameState& state)
         }
         if (listing.shape == GridListing::listNone)
             continue;
-        state.gridListsWideBubble = true;
-        const CellRange range     = cellRangeOf(bubbles[i], columns, rows);
+        const CellRange range = cellRangeOf(bubbles[i], columns, rows);
         for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
             for (u64 r = range.firstRow; r <= range.lastRow; ++r)
                 ++start[r * columns + c + 1];

@@ -125,6 +125,10 @@ TEST(GridRebuildEquivalence, EdgesOfTheWorldAndOddBubbles)
         WorldFixture::makeBubble({nan, 300.f}, 10.f),          // no position
         WorldFixture::makeBubble({300.f, inf}, 10.f),          // infinitely far down
         WorldFixture::makeBubble({13650.f, 760.f}, 20.f),      // spans the last column and row
+        WorldFixture::makeBubble({300.f, 300.f}, -10.f),       // negative radius: no cell
+        WorldFixture::makeBubble({300.f, 300.f}, nan),         // no radius
+        WorldFixture::makeBubble({-inf, 1.0e30f}, 10.f),       // infinitely far left, far below
+        WorldFixture::makeBubble({-0.f, 64.f}, 0.f),           // on the left edge and a row's top
     };
     // Repeated, so that every odd shape also meets a later bubble in a cell.
     for (int copy = 0; copy < 3; ++copy)
