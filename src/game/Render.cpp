@@ -19,9 +19,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace wf
 {
@@ -125,31 +130,122 @@ void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, Cir
     batch.add(cat.statusText);
 }
 
+// What writing a bubble's quad needs of its kind's image.
+struct BubbleLook
+{
+    float            width, height; // of the image's atlas rectangle
+    detail::QuadSkin skin;
+};
+
+constexpr std::size_t bubbleKinds = 3;
+
+std::size_t bubbleKind(BubbleType type)
+{
+    return static_cast<std::size_t>(type) < bubbleKinds ? static_cast<std::size_t>(type) : 0;
+}
+
+void writeBubble(sf::Vertex* corners, const Bubble& bubble, const BubbleLook& look)
+{
+    const Transform transform =
+        detail::makeTransform(bubble.position, {bubble.scale, bubble.scale}, {look.width / 2.f, look.height / 2.f}, bubble.rotation);
+    detail::writeQuad(corners, transform, look.width, look.height, look.skin);
+}
+
+#if defined(__SSE2__)
+// Four bubbles that do not turn, written as writeBubble writes them one at
+// a time: lane by lane the same float operations, with makeTransform's
+// sine 0 and cosine 1. Writes nothing and returns false when one of them
+// turns (a bomb), and leaves it to writeBubble.
+bool writeFourUnturnedBubbles(sf::Vertex* corners, const Bubble* b, const BubbleLook* looks)
+{
+    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, scale) == 16 && offsetof(Bubble, rotation) == 24 &&
+                  sizeof(Bubble) == 32);
+    const __m128 p01      = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
+    const __m128 p23      = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
+    const __m128 q0       = _mm_loadu_ps(&b[0].scale); // scale, radius, rotation, type and padding
+    const __m128 q1       = _mm_loadu_ps(&b[1].scale);
+    const __m128 q2       = _mm_loadu_ps(&b[2].scale);
+    const __m128 q3       = _mm_loadu_ps(&b[3].scale);
+    const __m128 rotation = _mm_movelh_ps(_mm_unpackhi_ps(q0, q1), _mm_unpackhi_ps(q2, q3));
+    // NaN is not 0 either: makeTransform looks it up.
+    if (_mm_movemask_ps(_mm_cmpneq_ps(rotation, _mm_setzero_ps())) != 0)
+        return false;
+
+    const BubbleLook* look[4] = {&looks[bubbleKind(b[0].type)], &looks[bubbleKind(b[1].type)], &looks[bubbleKind(b[2].type)],
+                                 &looks[bubbleKind(b[3].type)]};
+    const __m128      x       = _mm_movelh_ps(p01, p23);
+    const __m128      y       = _mm_movehl_ps(p23, p01);
+    const __m128      scale   = _mm_movelh_ps(_mm_unpacklo_ps(q0, q1), _mm_unpacklo_ps(q2, q3));
+    const __m128      width   = _mm_setr_ps(look[0]->width, look[1]->width, look[2]->width, look[3]->width);
+    const __m128      height  = _mm_setr_ps(look[0]->height, look[1]->height, look[2]->height, look[3]->height);
+    const __m128      sign    = _mm_set1_ps(-0.f);
+    const __m128      two     = _mm_set1_ps(2.f);
+
+    // makeTransform, origin at the image's centre.
+    const __m128 originX = _mm_div_ps(width, two);
+    const __m128 originY = _mm_div_ps(height, two);
+    const __m128 sxc     = _mm_mul_ps(scale, _mm_set1_ps(1.f));
+    const __m128 syc     = sxc;
+    const __m128 sxs     = _mm_mul_ps(scale, _mm_setzero_ps());
+    const __m128 sys     = sxs;
+    const __m128 a00     = sxc;
+    const __m128 a01     = _mm_xor_ps(sys, sign);
+    const __m128 a10     = sxs;
+    const __m128 a11     = syc;
+    const __m128 minusX  = _mm_xor_ps(originX, sign);
+    const __m128 a02     = _mm_add_ps(_mm_add_ps(_mm_mul_ps(minusX, sxc), _mm_mul_ps(originY, sys)), x);
+    const __m128 a12     = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(minusX, sxs), _mm_mul_ps(originY, syc)), y);
+
+    // writeQuad's corners.
+    const __m128 w     = _mm_andnot_ps(sign, width);
+    const __m128 h     = _mm_andnot_ps(sign, height);
+    const __m128 downX = _mm_mul_ps(a01, h);
+    const __m128 downY = _mm_mul_ps(a11, h);
+    __m128       top0  = a02;
+    __m128       top1  = a12;
+    __m128       top2  = _mm_add_ps(a02, _mm_mul_ps(a00, w));
+    __m128       top3  = _mm_add_ps(a12, _mm_mul_ps(a10, w));
+    __m128       bot0  = _mm_add_ps(top0, downX);
+    __m128       bot1  = _mm_add_ps(top1, downY);
+    __m128       bot2  = _mm_add_ps(top2, downX);
+    __m128       bot3  = _mm_add_ps(top3, downY);
+    // Lanes are bubbles; after these, registers are.
+    _MM_TRANSPOSE4_PS(top0, top1, top2, top3);
+    _MM_TRANSPOSE4_PS(bot0, bot1, bot2, bot3);
+
+    const __m128 tint = detail::quadTint(0);
+    detail::storeQuad(corners, top0, bot0, look[0]->skin, tint);
+    detail::storeQuad(corners + 4, top1, bot1, look[1]->skin, tint);
+    detail::storeQuad(corners + 8, top2, bot2, look[2]->skin, tint);
+    detail::storeQuad(corners + 12, top3, bot3, look[3]->skin, tint);
+    return true;
+}
+#endif
+
 // Bubbles and particles, tens of thousands a frame: their quads are
 // written straight into room made for all of them at once, each kind's
 // texture coordinates and colour worked out once. A kind outside its
 // enumeration draws as the plain one, as bubbleRect and particleRect do.
 void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, const AtlasRects& rects)
 {
-    constexpr std::size_t kinds = 3;
-    const sf::FloatRect*  kindRects[kinds];
-    detail::QuadSkin      skins[kinds];
-    for (std::size_t k = 0; k < kinds; ++k)
+    BubbleLook looks[bubbleKinds];
+    for (std::size_t k = 0; k < bubbleKinds; ++k)
     {
-        kindRects[k] = &bubbleRect(rects, static_cast<BubbleType>(k));
-        skins[k]     = detail::makeQuadSkin(*kindRects[k], opaqueWhite);
+        const sf::FloatRect& rect = bubbleRect(rects, static_cast<BubbleType>(k));
+        looks[k]                  = BubbleLook{rect.width, rect.height, detail::makeQuadSkin(rect, opaqueWhite)};
     }
 
-    sf::Vertex* corners = batch.appendSpriteQuads(bubbles.size());
-    for (const Bubble& bubble : bubbles)
-    {
-        const std::size_t    kind = static_cast<std::size_t>(bubble.type) < kinds ? static_cast<std::size_t>(bubble.type) : 0;
-        const sf::FloatRect& rect = *kindRects[kind];
-        const Transform      transform = detail::makeTransform(bubble.position, {bubble.scale, bubble.scale},
-                                                               {rect.width / 2.f, rect.height / 2.f}, bubble.rotation);
-        detail::writeQuad(corners, transform, rect.width, rect.height, skins[kind]);
-        corners += 4;
-    }
+    sf::Vertex*       corners = batch.appendSpriteQuads(bubbles.size());
+    const std::size_t count   = bubbles.size();
+    std::size_t       i       = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        if (!writeFourUnturnedBubbles(corners + 4 * i, &bubbles[i], looks))
+            for (std::size_t k = i; k < i + 4; ++k)
+                writeBubble(corners + 4 * k, bubbles[k], looks[bubbleKind(bubbles[k].type)]);
+#endif
+    for (; i < count; ++i)
+        writeBubble(corners + 4 * i, bubbles[i], looks[bubbleKind(bubbles[i].type)]);
 }
 
 void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particles, const AtlasRects& rects)

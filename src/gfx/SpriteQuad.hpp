@@ -71,6 +71,32 @@ struct QuadSkin
     }
 }
 
+#if defined(__SSE2__)
+// Stores a quad whose corner positions are worked out: top-left and
+// top-right in `top`, bottom-left and bottom-right in `bottom`. Each vertex
+// gets its colour and texture coordinates with the spare lane over the
+// previous vertex's last 4 bytes, then its position over the spare lane.
+// Everything stays inside the quad's 80 bytes.
+[[gnu::always_inline]] inline void storeQuad(sf::Vertex* v, __m128 top, __m128 bottom, const QuadSkin& skin, __m128 tint)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(v);
+    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 4), _mm_or_ps(_mm_load_ps(skin.corner[0]), tint));
+    _mm_storel_pi(reinterpret_cast<__m64*>(bytes + 0), top);
+    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 24), _mm_or_ps(_mm_load_ps(skin.corner[1]), tint));
+    _mm_storel_pi(reinterpret_cast<__m64*>(bytes + 20), bottom);
+    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 44), _mm_or_ps(_mm_load_ps(skin.corner[2]), tint));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(bytes + 40), top);
+    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 64), _mm_or_ps(_mm_load_ps(skin.corner[3]), tint));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(bytes + 60), bottom);
+}
+
+// writeQuad's tint in the lane storeQuad or-s into each corner's colour.
+[[gnu::always_inline]] inline __m128 quadTint(std::uint32_t tintBits)
+{
+    return _mm_castsi128_ps(_mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(tintBits)), 4));
+}
+#endif
+
 // The quad's corners into v[0..3]: positions from the transform and the
 // texture size, the rest from the skin. `tintBits`, a colour's four bytes,
 // are or-ed into every corner's colour: a skin made with a colour of all
@@ -88,20 +114,7 @@ struct QuadSkin
     const __m128 down   = _mm_mul_ps(_mm_setr_ps(transform.a01, transform.a11, transform.a01, transform.a11), _mm_set1_ps(h));
     const __m128 top    = _mm_movelh_ps(origin, _mm_add_ps(origin, right));
     const __m128 bottom = _mm_add_ps(top, down);
-
-    // Each vertex: its colour and texture coordinates with the spare lane
-    // over the previous vertex's last 4 bytes, then its position over the
-    // spare lane. Everything stays inside the quad's 80 bytes.
-    const __m128 tint  = _mm_castsi128_ps(_mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(tintBits)), 4));
-    auto*        bytes = reinterpret_cast<unsigned char*>(v);
-    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 4), _mm_or_ps(_mm_load_ps(skin.corner[0]), tint));
-    _mm_storel_pi(reinterpret_cast<__m64*>(bytes + 0), top);
-    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 24), _mm_or_ps(_mm_load_ps(skin.corner[1]), tint));
-    _mm_storel_pi(reinterpret_cast<__m64*>(bytes + 20), bottom);
-    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 44), _mm_or_ps(_mm_load_ps(skin.corner[2]), tint));
-    _mm_storeh_pi(reinterpret_cast<__m64*>(bytes + 40), top);
-    _mm_storeu_ps(reinterpret_cast<float*>(bytes + 64), _mm_or_ps(_mm_load_ps(skin.corner[3]), tint));
-    _mm_storeh_pi(reinterpret_cast<__m64*>(bytes + 60), bottom);
+    storeQuad(v, top, bottom, skin, quadTint(tintBits));
 #else
     writeQuadPlain(v, transform, width, height, skin, tintBits);
 #endif

@@ -8,6 +8,7 @@
 #include "game/Resources.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
+#include "gfx/SpriteQuad.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "support/GameAssets.hpp"
@@ -257,6 +258,36 @@ TEST_F(FrameDrawing, BubblesAreCentredOnTheirPositionWithTheirKindsImage)
     // Only the bomb turns.
     EXPECT_NEAR(vertices()[0].position.y, vertices()[2].position.y, 1e-4f);
     EXPECT_GT(std::abs(vertices()[8].position.y - vertices()[10].position.y), 1.f);
+}
+
+// Bubbles are written four at a time where none of the four turns. Every
+// quad must match the plain arithmetic for one sprite, bit for bit, with
+// kinds mixed (one out of range), a turned bubble in some fours, negative
+// and negative-zero values, and a remainder after the last four.
+TEST_F(FrameDrawing, BubblesInFoursMatchTheOneAtATimeQuads)
+{
+    const BubbleType types[] = {BubbleType::Normal, BubbleType::Star, BubbleType::Bomb, static_cast<BubbleType>(7)};
+    state.bubbles.clear();
+    for (std::size_t i = 0; i < 27; ++i)
+    {
+        const float k = static_cast<float>(i);
+        const float rotation = i == 5 ? 0.7f : i == 14 ? 3.f : i == 25 ? 1.2f : i == 2 ? -0.f : 0.f;
+        state.bubbles.push_back(Bubble{{13.37f * k - 20.f, 700.f - 31.3f * k}, {0.f, 0.f}, i % 5 == 3 ? -0.08f : 0.05f + 0.01f * k,
+                                       3.f, rotation, types[(i * 7) % 4]});
+    }
+    fillWorldBatch(batch, state, rects, resources.scratch);
+    ASSERT_EQ(vertices().size(), state.bubbles.size() * spriteVertices);
+
+    for (std::size_t i = 0; i < state.bubbles.size(); ++i)
+    {
+        const Bubble&        b    = state.bubbles[i];
+        const sf::FloatRect& rect = b.type == BubbleType::Star ? rects.starBubble : b.type == BubbleType::Bomb ? rects.bomb : rects.bubble;
+        sf::Vertex           expected[spriteVertices];
+        detail::writeQuadPlain(expected,
+                               detail::makeTransform(b.position, {b.scale, b.scale}, {rect.width / 2.f, rect.height / 2.f}, b.rotation),
+                               rect.width, rect.height, detail::makeQuadSkin(rect, sf::Color::White));
+        EXPECT_EQ(std::memcmp(expected, &vertices()[i * spriteVertices], sizeof(expected)), 0) << "bubble " << i;
+    }
 }
 
 TEST_F(FrameDrawing, ParticlesTurnAboutTheirImagesCornerAndFadeWithTheirOpacity)
