@@ -303,12 +303,98 @@ void updateBubble(Bubble& bubble, float deltaTimeMs)
     bubble.velocity.y += 0.00005f * deltaTimeMs;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// Four bubbles' updateBubble in SSE2 registers, a bubble per lane, with the
+// same float operations and the same strict comparisons (NaN takes no
+// branch).
+void updateFourBubbles(Bubble* b, float deltaTimeMs)
+{
+    static_assert(sizeof(Bubble) == 32 && offsetof(Bubble, position) == 0 && offsetof(Bubble, velocity) == 8 &&
+                  offsetof(Bubble, scale) == 16 && offsetof(Bubble, radius) == 20 && offsetof(Bubble, rotation) == 24 &&
+                  offsetof(Bubble, type) == 28 && sizeof(BubbleType) == 1);
+    // Each load is one bubble's x, y, velocity x and y, or its scale,
+    // radius, rotation and type byte with padding; transposed, each
+    // register holds one field of the four bubbles, as named.
+    __m128 x  = _mm_loadu_ps(&b[0].position.x);
+    __m128 y  = _mm_loadu_ps(&b[1].position.x);
+    __m128 vx = _mm_loadu_ps(&b[2].position.x);
+    __m128 vy = _mm_loadu_ps(&b[3].position.x);
+    __m128 scale    = _mm_loadu_ps(&b[0].scale);
+    __m128 radius   = _mm_loadu_ps(&b[1].scale);
+    __m128 rotation = _mm_loadu_ps(&b[2].scale);
+    __m128 type     = _mm_loadu_ps(&b[3].scale);
+    _MM_TRANSPOSE4_PS(x, y, vx, vy);
+    _MM_TRANSPOSE4_PS(scale, radius, rotation, type);
+
+    const __m128  dt       = _mm_set1_ps(deltaTimeMs);
+    const __m128i typeByte = _mm_set1_epi32(0xFF);
+    const __m128  bomb     = _mm_castsi128_ps(
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(type), typeByte), _mm_set1_epi32(static_cast<int>(BubbleType::Bomb))));
+    rotation = _mm_or_ps(_mm_and_ps(bomb, _mm_add_ps(rotation, _mm_set1_ps(0.01f * deltaTimeMs))), _mm_andnot_ps(bomb, rotation));
+
+    x = _mm_add_ps(x, _mm_mul_ps(vx, dt));
+    y = _mm_add_ps(y, _mm_mul_ps(vy, dt));
+
+    const __m128 width       = _mm_set1_ps(boundaries.x);
+    const __m128 height      = _mm_set1_ps(boundaries.y);
+    const __m128 zero        = _mm_setzero_ps();
+    const __m128 minusRadius = _mm_xor_ps(radius, _mm_set1_ps(-0.f));
+    const __m128 pastRight   = _mm_cmpgt_ps(_mm_sub_ps(x, radius), width);
+    const __m128 pastLeft    = _mm_andnot_ps(pastRight, _mm_cmplt_ps(_mm_add_ps(x, radius), zero));
+    x = _mm_or_ps(_mm_and_ps(pastRight, minusRadius), _mm_andnot_ps(pastRight, x));
+    x = _mm_or_ps(_mm_and_ps(pastLeft, _mm_add_ps(radius, width)), _mm_andnot_ps(pastLeft, x));
+
+    const __m128 sunk  = _mm_cmpgt_ps(_mm_sub_ps(y, radius), height);
+    const __m128 risen = _mm_andnot_ps(sunk, _mm_cmplt_ps(_mm_add_ps(y, radius), zero));
+    y    = _mm_or_ps(_mm_and_ps(sunk, minusRadius), _mm_andnot_ps(sunk, y));
+    y    = _mm_or_ps(_mm_and_ps(risen, _mm_add_ps(radius, height)), _mm_andnot_ps(risen, y));
+    vy   = _mm_andnot_ps(sunk, vy);
+    type = _mm_andnot_ps(_mm_and_ps(sunk, _mm_castsi128_ps(typeByte)), type); // Normal is 0; the padding stays
+    static_assert(static_cast<int>(BubbleType::Normal) == 0);
+    vy = _mm_add_ps(vy, _mm_set1_ps(0.00005f * deltaTimeMs));
+
+    _MM_TRANSPOSE4_PS(x, y, vx, vy);
+    _MM_TRANSPOSE4_PS(scale, radius, rotation, type);
+    _mm_storeu_ps(&b[0].position.x, x);
+    _mm_storeu_ps(&b[1].position.x, y);
+    _mm_storeu_ps(&b[2].position.x, vx);
+    _mm_storeu_ps(&b[3].position.x, vy);
+    _mm_storeu_ps(&b[0].scale, scale);
+    _mm_storeu_ps(&b[1].scale, radius);
+    _mm_storeu_ps(&b[2].scale, rotation);
+    _mm_storeu_ps(&b[3].scale, type);
+}
+} // namespace
+#endif
+
+void updateBubbles(Bubble* bubbles, std::size_t count, float deltaTimeMs)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        updateFourBubbles(bubbles + i, deltaTimeMs);
+#endif
+    for (; i < count; ++i)
+        updateBubble(bubbles[i], deltaTimeMs);
+}
+
 void updateBubbleWorld(GameState& state, const GameResources& resources)
 {
     const float bubbleRectWidth = resources.rects.bubble.width;
 
     topUpBubbles(state, bubbleRectWidth);
     refreshBubbleGrid(state);
+
+    // Without a click or a single finger there is nothing to pop between
+    // the steps.
+    if (!state.clickPending && state.fingerPositions.size() != 1)
+    {
+        updateBubbles(state.bubbles.data(), state.bubbles.size(), state.deltaTimeMs);
+        separateBubbles(state);
+        return;
+    }
 
     for (Bubble& bubble : state.bubbles)
     {

@@ -3,6 +3,8 @@
 #include "game/Types.hpp"
 #include "game/World.hpp"
 
+#include <cstddef>
+
 namespace wf
 {
 struct GameState;
@@ -17,6 +19,9 @@ void                 topUpBubbles(GameState& state, float bubbleRectWidth);
 
 void refreshBubbleGrid(GameState& state);
 void updateBubble(Bubble& bubble, float deltaTimeMs);
+// updateBubble for every bubble in order, several at a time where the
+// processor can: the same results, bit for bit.
+void updateBubbles(Bubble* bubbles, std::size_t count, float deltaTimeMs);
 
 // How the collision pass sifts out pairs too far apart to meet before it
 // pushes the rest; every way leaves the bubbles in the same places.

@@ -37,7 +37,26 @@ void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Ve
 
 void appendQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCount)
 {
-    for (std::size_t k = 0; k < quadCount; ++k)
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Four quads' 24 indices are six registers of one pattern, and the next
+    // four's the same plus 16.
+    const __m128i first = _mm_set1_epi32(static_cast<int>(base));
+    __m128i       r[6]  = {_mm_add_epi32(first, _mm_setr_epi32(0, 1, 2, 1)),    _mm_add_epi32(first, _mm_setr_epi32(2, 3, 4, 5)),
+                           _mm_add_epi32(first, _mm_setr_epi32(6, 5, 6, 7)),    _mm_add_epi32(first, _mm_setr_epi32(8, 9, 10, 9)),
+                           _mm_add_epi32(first, _mm_setr_epi32(10, 11, 12, 13)), _mm_add_epi32(first, _mm_setr_epi32(14, 13, 14, 15))};
+    const __m128i next  = _mm_set1_epi32(16);
+    for (; k + 4 <= quadCount; k += 4)
+    {
+        for (int m = 0; m < 6; ++m)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * m), r[m]);
+            r[m] = _mm_add_epi32(r[m], next);
+        }
+        out += 24;
+    }
+#endif
+    for (; k < quadCount; ++k)
     {
         const std::uint32_t b = base + static_cast<std::uint32_t>(4 * k);
         out[0] = b;

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <map>
 #include <utility>
 #include <vector>
@@ -149,6 +153,55 @@ TEST(BubbleMotionTest, MovesWrapsAndFalls)
         EXPECT_NEAR(b.rotation, c.rotation, 1e-6f);
         EXPECT_EQ(b.radius, c.before.radius);
         EXPECT_EQ(b.scale, c.before.scale);
+    }
+}
+
+// updateBubbles takes four at a time: every field of every bubble must
+// come out as updateBubble leaves it, bit for bit, at each rule's edge,
+// with NaN, a kind out of range and a remainder after the last four.
+TEST(BubbleMotionTest, ManyAtATimeMatchOneByOne)
+{
+    const float         nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Bubble> bubbles;
+    const sf::Vector2f  edges[] = {{13670.f, 100.f}, {13670.5f, 100.f}, {-10.f, 100.f},  {-10.5f, 100.f}, {500.f, 778.f},
+                                   {500.f, 778.5f},  {500.f, -10.f},    {500.f, -10.5f}, {nan, 300.f},    {300.f, nan}};
+    for (const sf::Vector2f p : edges)
+        for (const BubbleType t : {BubbleType::Normal, BubbleType::Star, BubbleType::Bomb, static_cast<BubbleType>(9)})
+        {
+            Bubble b   = WorldFixture::makeBubble(p, 10.f, t);
+            b.velocity = {-0.01f, 0.02f};
+            b.rotation = 0.3f;
+            bubbles.push_back(b);
+        }
+    seedRndFloat(11u);
+    for (int i = 0; i < 41; ++i)
+    {
+        Bubble b   = WorldFixture::makeBubble({getRndFloat(-40.f, 13700.f), getRndFloat(-40.f, 800.f)}, getRndFloat(5.f, 30.f),
+                                              static_cast<BubbleType>(i % 3));
+        b.velocity = {getRndFloat(-0.1f, 0.1f), getRndFloat(-0.3f, 0.3f)};
+        b.rotation = getRndFloat(0.f, 7.f);
+        bubbles.push_back(b);
+    }
+
+    auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    for (const float dt : {0.f, 7.f, 16.f, 1000.f})
+    {
+        SCOPED_TRACE("frame of " + std::to_string(dt) + " ms");
+        std::vector<Bubble> one  = bubbles;
+        std::vector<Bubble> many = bubbles;
+        for (Bubble& b : one)
+            updateBubble(b, dt);
+        updateBubbles(many.data(), many.size(), dt);
+        for (std::size_t i = 0; i < bubbles.size(); ++i)
+        {
+            const Bubble& e = one[i];
+            const Bubble& g = many[i];
+            EXPECT_TRUE(bits(e.position.x) == bits(g.position.x) && bits(e.position.y) == bits(g.position.y) &&
+                        bits(e.velocity.x) == bits(g.velocity.x) && bits(e.velocity.y) == bits(g.velocity.y) &&
+                        bits(e.scale) == bits(g.scale) && bits(e.radius) == bits(g.radius) && bits(e.rotation) == bits(g.rotation) &&
+                        e.type == g.type)
+                << "bubble " << i;
+        }
     }
 }
 
