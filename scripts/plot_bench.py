@@ -3,12 +3,16 @@
 
     scripts/plot_bench.py build/bench/frame_bench.json docs/frame-cost.png
     scripts/plot_bench.py new.json out.png --baseline old.json
+    scripts/plot_bench.py new1.json new2.json out.png --baseline old1.json old2.json
 
 Plots the CPU time of BM_LoadedFrame (the world update plus the batch fill
 with 20,000 particles and 200 cats) for every bubble count in the file, the
 starting field's frame as a single point, and the 6.9 ms budget of a frame
 at 144 per second. With --baseline, the same curve from an earlier run is
-drawn for comparison. Uses Debian's python3-matplotlib, no display needed.
+drawn for comparison. Given several files (runs of the same build), each
+point is the fastest of them, as the timings on a shared machine are only
+ever slowed down by other work. Uses Debian's python3-matplotlib, no
+display needed.
 """
 
 import argparse
@@ -25,32 +29,36 @@ BUDGET_MS = 6.944  # 1/144 s, the frame loop's limit
 UNIT_TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
-def load(path):
-    with open(path, encoding="utf-8") as f:
-        data = json.load(f)
+def load(paths):
     curve = {}
     starting = None
-    for row in data.get("benchmarks", []):
-        if row.get("run_type") == "aggregate" or "error_occurred" in row:
-            continue
-        scale = UNIT_TO_MS[row.get("time_unit", "ns")]
-        name = row["name"]
-        match = re.match(r"BM_LoadedFrame/bubbles:(\d+)", name)
-        if match:
-            curve[int(match.group(1))] = row["cpu_time"] * scale
-        elif name.startswith("BM_StartingFrame"):
-            starting = row["cpu_time"] * scale
+    context = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        context = context or data.get("context", {})
+        for row in data.get("benchmarks", []):
+            if row.get("run_type") == "aggregate" or "error_occurred" in row:
+                continue
+            cost = row["cpu_time"] * UNIT_TO_MS[row.get("time_unit", "ns")]
+            name = row["name"]
+            match = re.match(r"BM_LoadedFrame/bubbles:(\d+)", name)
+            if match:
+                count = int(match.group(1))
+                curve[count] = min(cost, curve.get(count, cost))
+            elif name.startswith("BM_StartingFrame"):
+                starting = cost if starting is None else min(cost, starting)
     if not curve:
-        sys.exit(f"{path}: no BM_LoadedFrame results")
+        sys.exit(f"{', '.join(paths)}: no BM_LoadedFrame results")
     counts = sorted(curve)
-    return counts, [curve[c] for c in counts], starting, data.get("context", {})
+    return counts, [curve[c] for c in counts], starting, context
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("results", help="frame_bench JSON (--benchmark_out)")
+    parser.add_argument("results", nargs="+", help="frame_bench JSON (--benchmark_out), one or more runs")
     parser.add_argument("output", help="PNG to write")
-    parser.add_argument("--baseline", help="an earlier frame_bench JSON to draw beside it")
+    parser.add_argument("--baseline", nargs="+", help="earlier frame_bench JSON, one or more runs, to draw beside it")
     parser.add_argument("--label", default="now", help="legend label of the results")
     parser.add_argument("--baseline-label", default="before", help="legend label of the baseline")
     args = parser.parse_args()
