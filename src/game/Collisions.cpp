@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -471,15 +472,35 @@ void pushKept(Scratch& s, std::uint32_t* pairs, std::size_t count)
         pushFourPairs(s, pairs + q);
 }
 
-using SiftFunction = std::size_t (*)(const Scratch&, std::size_t, SiftBound, std::uint32_t*);
+// The two ways of sifting as types, so that the wave code below is built
+// once for each with its sifting inlined (see separateFourWide).
+struct FourWide
+{
+    std::size_t operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
+    {
+        return siftFourWide(s, d, bound, out);
+    }
+};
+
+struct EightWide
+{
+    [[gnu::target("avx2")]] std::size_t operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
+    {
+        return siftEightWide(s, d, bound, out);
+    }
+};
 
 // Works through the collected cells of one wave and empties the list.
-void flushWave(GameState& state, Scratch& s, SiftFunction sift, SiftBound bound)
+template <typename Sift>
+void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 {
     for (std::size_t w = 0; w < s.cellCount; ++w)
         copyCell(state, s, w);
-    // The cells share no bubble, so their order within the wave is free.
-    std::sort(s.cells, s.cells + s.cellCount, [](const Cell& a, const Cell& b) { return a.size > b.size; });
+    // The cells share no bubble, so their order within the wave is free:
+    // longest first, by insertion (seven cells at most).
+    for (std::size_t w = 1; w < s.cellCount; ++w)
+        for (std::size_t v = w; v > 0 && s.cells[v - 1].size < s.cells[v].size; --v)
+            std::swap(s.cells[v - 1], s.cells[v]);
     s.activeCells = s.cellCount;
 
     // Anti-diagonal d + 1 is sifted before d is pushed.
@@ -509,7 +530,8 @@ void flushWave(GameState& state, Scratch& s, SiftFunction sift, SiftBound bound)
     s.cellCount = 0;
 }
 
-void separateInWaves(GameState& state, SiftFunction sift)
+template <typename Sift>
+void separateInWaves(GameState& state, Sift sift)
 {
     Scratch& s = scratch();
     resetPadding(s);
@@ -551,6 +573,19 @@ void separateInWaves(GameState& state, SiftFunction sift)
     }
 }
 
+// Everything the wave code calls is inlined into these two, the eight-wide
+// sifting too, as the second is itself built for AVX2: calling the sifting
+// through a pointer on every anti-diagonal cost 2 to 5 % of the pass.
+[[gnu::flatten]] void separateFourWide(GameState& state)
+{
+    separateInWaves(state, FourWide{});
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void separateEightWide(GameState& state)
+{
+    separateInWaves(state, EightWide{});
+}
+
 bool hasEightWide()
 {
     static const bool supported = __builtin_cpu_supports("avx2");
@@ -573,7 +608,10 @@ void separateBubbles(GameState& state, CollisionSifting sifting)
     for (u64 k = 0; k < columns * rows; ++k)
         if (state.gridCellStart[k + 1] - state.gridCellStart[k] >= collision::minRun)
         {
-            collision::separateInWaves(state, eightWide ? collision::siftEightWide : collision::siftFourWide);
+            if (eightWide)
+                collision::separateEightWide(state);
+            else
+                collision::separateFourWide(state);
             return;
         }
 #else
