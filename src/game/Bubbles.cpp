@@ -121,6 +121,20 @@ struct FourListings
 }
 #endif
 
+// The cells right of, below and diagonally from a small listing's first
+// cell, each 1 when the listing covers it and 0 when not.
+struct ListingCorners
+{
+    u64 cell, right, down, both;
+};
+
+[[gnu::always_inline]] inline ListingCorners cornersOf(GridListing listing)
+{
+    const u64 right = listing.shape & GridListing::listRight;
+    const u64 down  = (listing.shape & GridListing::listDown) >> 1;
+    return ListingCorners{listing.firstCell, right, down, right & down};
+}
+
 // Every bubble's listing into `listings`; whether any range is wider or
 // taller than two cells.
 bool listBubbles(const Bubble* bubbles, std::size_t count, u64 columns, u64 rows, GridListing* listings)
@@ -216,14 +230,11 @@ void refreshBubbleGrid(GameState& state)
         const GridListing listing = listings[i];
         if (listing.shape < GridListing::listWide)
         {
-            const u64 hasRight = listing.shape & GridListing::listRight;
-            const u64 hasDown  = (listing.shape & GridListing::listDown) >> 1;
-            const u64 both     = hasRight & hasDown;
-            const u64 cell     = listing.firstCell;
-            start[cell + 1] += 1;
-            start[orElse(cell + 2, hasRight, 0)] += hasRight;
-            start[orElse(cell + columns + 1, hasDown, 0)] += hasDown;
-            start[orElse(cell + columns + 2, both, 0)] += both;
+            const ListingCorners k = cornersOf(listing);
+            start[k.cell + 1] += 1;
+            start[orElse(k.cell + 2, k.right, 0)] += k.right;
+            start[orElse(k.cell + columns + 1, k.down, 0)] += k.down;
+            start[orElse(k.cell + columns + 2, k.both, 0)] += k.both;
             continue;
         }
         if (listing.shape == GridListing::listNone)
@@ -250,20 +261,17 @@ void refreshBubbleGrid(GameState& state)
         const GridListing listing = listings[i];
         if (listing.shape < GridListing::listWide)
         {
-            const u64 hasRight = listing.shape & GridListing::listRight;
-            const u64 hasDown  = (listing.shape & GridListing::listDown) >> 1;
-            const u64 both     = hasRight & hasDown;
-            const u64 cell     = listing.firstCell;
-            const u64 right    = orElse(cell + 1, hasRight, cellCount);
-            const u64 down     = orElse(cell + columns, hasDown, cellCount);
-            const u64 corner   = orElse(cell + columns + 1, both, cellCount);
-            out[cursor[cell]++] = i;
-            out[cursor[down]]   = i;
-            cursor[down] += hasDown;
+            const ListingCorners k      = cornersOf(listing);
+            const u64            right  = orElse(k.cell + 1, k.right, cellCount);
+            const u64            down   = orElse(k.cell + columns, k.down, cellCount);
+            const u64            corner = orElse(k.cell + columns + 1, k.both, cellCount);
+            out[cursor[k.cell]++] = i;
+            out[cursor[down]]     = i;
+            cursor[down] += k.down;
             out[cursor[right]] = i;
-            cursor[right] += hasRight;
+            cursor[right] += k.right;
             out[cursor[corner]] = i;
-            cursor[corner] += both;
+            cursor[corner] += k.both;
             continue;
         }
         if (listing.shape == GridListing::listNone)
