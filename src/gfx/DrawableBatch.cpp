@@ -8,6 +8,7 @@
 
 #include <SFML/Graphics/RenderTarget.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -35,7 +36,7 @@ void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Ve
     }
 }
 
-void appendQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCount)
+void writeQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCount)
 {
     std::size_t k = 0;
 #if defined(__SSE2__)
@@ -71,23 +72,71 @@ void appendQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadC
 } // namespace
 
 template <typename TStorage>
+void DrawableBatchImpl<TStorage>::reserveIndices(std::size_t count)
+{
+    auto& indices = m_storage.indices;
+    if (indices.capacity() >= indices.size() + count)
+        return;
+    // A new block receives only the used part of the old one.
+    m_quadRun.end   = std::min(m_quadRun.end, indices.size());
+    m_quadRun.start = std::min(m_quadRun.start, m_quadRun.end);
+    reserveFor(indices, count);
+}
+
+template <typename TStorage>
+std::uint32_t* DrawableBatchImpl<TStorage>::appendOtherIndices(std::size_t count)
+{
+    reserveIndices(count);
+    const std::size_t at = m_storage.indices.size();
+    QuadIndexRun&     run = m_quadRun;
+    if (at < run.end && at + count > run.start)
+        run.end = std::max(at, run.start);
+    return m_storage.indices.unsafeGrowBy(count);
+}
+
+template <typename TStorage>
+void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::size_t quadCount)
+{
+    reserveIndices(6 * quadCount);
+    const std::size_t at  = m_storage.indices.size();
+    const std::size_t to  = at + 6 * quadCount;
+    QuadIndexRun&     run = m_quadRun;
+
+    std::size_t written = 0; // leading quads whose indices are already there
+    if (at >= run.start && at <= run.end && (at - run.start) % 6 == 0 &&
+        std::uint64_t{base} == std::uint64_t{run.base} + (at - run.start) / 6 * 4)
+    {
+        written = std::min(quadCount, (run.end - at) / 6);
+        run.end = std::max(run.end, to);
+    }
+    else
+    {
+        if (at < run.end && to > run.start)
+            run.end = std::max(at, run.start);
+        // Keep the longer run, so that short ones between frames' long ones
+        // do not push the long one out.
+        if (to - at > run.end - run.start)
+            run = {at, to, base};
+    }
+    writeQuadIndices(m_storage.indices.unsafeGrowBy(6 * quadCount) + 6 * written,
+                     base + static_cast<std::uint32_t>(4 * written), quadCount - written);
+}
+
+template <typename TStorage>
 void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
 {
-    reserveFor(m_storage.indices, 6);
     reserveFor(m_storage.vertices, 4);
-
     const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
     detail::writeSpriteQuad(m_storage.vertices.unsafeGrowBy(4), sprite);
-    appendQuadIndices(m_storage.indices.unsafeGrowBy(6), base, 1);
+    appendQuadIndices(base, 1);
 }
 
 template <typename TStorage>
 sf::Vertex* DrawableBatchImpl<TStorage>::appendSpriteQuads(std::size_t count)
 {
-    reserveFor(m_storage.indices, 6 * count);
     reserveFor(m_storage.vertices, 4 * count);
     const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
-    appendQuadIndices(m_storage.indices.unsafeGrowBy(6 * count), base, count);
+    appendQuadIndices(base, count);
     return m_storage.vertices.unsafeGrowBy(4 * count);
 }
 
@@ -100,11 +149,10 @@ void DrawableBatchImpl<TStorage>::add(const Shape& shape)
     if (fill.size() >= 3)
     {
         const std::size_t n = fill.size();
-        reserveFor(m_storage.indices, 3 * (n - 2));
         reserveFor(m_storage.vertices, n);
 
         const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
-        std::uint32_t* out  = m_storage.indices.unsafeGrowBy(3 * (n - 2));
+        std::uint32_t* out  = appendOtherIndices(3 * (n - 2));
         for (std::uint32_t i = 1; i <= n - 2; ++i)
         {
             *out++ = base;
@@ -118,11 +166,10 @@ void DrawableBatchImpl<TStorage>::add(const Shape& shape)
     if (outline.size() >= 3)
     {
         const std::size_t m = outline.size();
-        reserveFor(m_storage.indices, 3 * (m - 2));
         reserveFor(m_storage.vertices, m);
 
         const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
-        std::uint32_t* out  = m_storage.indices.unsafeGrowBy(3 * (m - 2));
+        std::uint32_t* out  = appendOtherIndices(3 * (m - 2));
         for (std::uint32_t i = 0; i + 2 < m; ++i)
         {
             *out++ = base + i;
@@ -141,13 +188,12 @@ void DrawableBatchImpl<TStorage>::add(const Text& text)
     if (quadCount == 0)
         return;
 
-    reserveFor(m_storage.indices, 6 * quadCount);
     reserveFor(m_storage.vertices, 4 * quadCount);
 
     const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
     const Transform transform = detail::makeTransform(text.getPosition(), text.getScale(), text.getOrigin(), text.getRotation());
 
-    appendQuadIndices(m_storage.indices.unsafeGrowBy(6 * quadCount), base, quadCount);
+    appendQuadIndices(base, quadCount);
     appendTransformed(m_storage.vertices.unsafeGrowBy(4 * quadCount), transform, vertices.data(), 4 * quadCount);
 }
 
@@ -157,11 +203,10 @@ void DrawableBatchImpl<TStorage>::addTriangles(const Transform& transform, const
     if (count == 0)
         return;
 
-    reserveFor(m_storage.indices, count);
     reserveFor(m_storage.vertices, count);
 
     const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
-    std::uint32_t* out  = m_storage.indices.unsafeGrowBy(count);
+    std::uint32_t* out  = appendOtherIndices(count);
     for (std::size_t i = 0; i < count; ++i)
         out[i] = base + static_cast<std::uint32_t>(i);
     appendTransformed(m_storage.vertices.unsafeGrowBy(count), transform, vertices, count);

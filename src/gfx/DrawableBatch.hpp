@@ -46,6 +46,23 @@ public:
 
 protected:
     TStorage m_storage;
+
+private:
+    // Indices [start, end) of the index array, kept through clear(), that
+    // already number quads from vertex `base` on. A frame that lays out the
+    // same quads at the same place as the one before (the bubbles and
+    // particles behind the cats, every frame) finds them written.
+    struct QuadIndexRun
+    {
+        std::size_t   start = 0, end = 0;
+        std::uint32_t base  = 0;
+    };
+
+    void           reserveIndices(std::size_t count);
+    std::uint32_t* appendOtherIndices(std::size_t count);
+    void           appendQuadIndices(std::uint32_t base, std::size_t quadCount);
+
+    QuadIndexRun m_quadRun;
 };
 
 class CPUDrawableBatch : public DrawableBatchImpl<CPUStorage>

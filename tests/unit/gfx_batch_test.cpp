@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace
@@ -297,6 +299,106 @@ TEST(DrawableBatch, ClearKeepsTheMemoryAndRefillingReusesIt)
         EXPECT_EQ(batch.getStorage().vertices.capacity(), vertexCap);
         EXPECT_EQ(batch.getStorage().indices.capacity(), indexCap);
         EXPECT_EQ(batch.getStorage().indices.size(), filledIndices);
+    }
+}
+
+// A refilled batch skips writing quad indices that the last frame left in
+// place; whatever the frames before, it must hold what a new batch would.
+// Each frame changes the last one a little: a run longer or shorter, an
+// entry added or dropped, so the quads move by whole quads, by a shape's
+// odd index count, or not at all, and the arrays sometimes grow.
+TEST(DrawableBatch, RefilledBatchHoldsTheIndicesOfANewOne)
+{
+    enum class Kind
+    {
+        sprite,
+        run,
+        ring,
+        triangles
+    };
+    struct Entry
+    {
+        Kind        kind;
+        std::size_t count; // quads of a run, triangles' vertices
+    };
+    wf::CircleShape ring(10.f, 5);
+    ring.setOutlineThickness(1.f);
+    const sf::Vertex triangle[6] = {};
+
+    const auto fill = [&](wf::CPUDrawableBatch& batch, const std::vector<Entry>& frame)
+    {
+        batch.clear();
+        for (const Entry& e : frame)
+        {
+            switch (e.kind)
+            {
+            case Kind::sprite: batch.add(exampleSprite()); break;
+            case Kind::run: (void)batch.appendSpriteQuads(e.count); break;
+            case Kind::ring: batch.add(ring); break;
+            case Kind::triangles: batch.addTriangles(wf::Transform{}, triangle, e.count); break;
+            }
+        }
+    };
+
+    std::uint32_t state = 12345;
+    const auto    next  = [&state](std::uint32_t below)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    const auto randomEntry = [&]() -> Entry
+    {
+        switch (next(4))
+        {
+        case 0: return {Kind::sprite, 1};
+        case 1: return {Kind::run, next(400)};
+        case 2: return {Kind::ring, 0};
+        default: return {Kind::triangles, 3 * (1 + next(2))};
+        }
+    };
+
+    // First a few chosen frames, then random changes to the last of them.
+    const Entry                           sprite{Kind::sprite, 1}, ring5{Kind::ring, 0}, six{Kind::triangles, 6};
+    const std::vector<std::vector<Entry>> chosen = {
+        {six, ring5, {Kind::run, 300}, {Kind::run, 50}},
+        {six, ring5, {Kind::run, 300}, {Kind::run, 50}},
+        {sprite, ring5, {Kind::run, 300}, {Kind::run, 50}}, // the runs' indices in place, vertices two fewer
+        {sprite, sprite, ring5, {Kind::run, 300}, {Kind::run, 50}},
+        {sprite, sprite, ring5, {Kind::run, 300}, ring5, {Kind::run, 50}},
+        {sprite, sprite, ring5, {Kind::run, 3000}, {Kind::run, 50}},
+    };
+    std::vector<Entry>   frame;
+    wf::CPUDrawableBatch refilled;
+    for (int f = 0; f < 400; ++f)
+    {
+        SCOPED_TRACE(f);
+        if (static_cast<std::size_t>(f) < chosen.size())
+            frame = chosen[static_cast<std::size_t>(f)];
+        else
+            switch (f % 5 == 4 ? 4 : next(4))
+            {
+            case 0: // a run longer or shorter
+                for (Entry& e : frame)
+                    if (e.kind == Kind::run && next(2) == 0)
+                        e.count = next(f < 200 ? 400 : 4000);
+                break;
+            case 1: frame.insert(frame.begin() + next(static_cast<std::uint32_t>(frame.size()) + 1), randomEntry()); break;
+            case 2:
+                if (frame.size() > 2)
+                    frame.erase(frame.begin() + next(static_cast<std::uint32_t>(frame.size())));
+                break;
+            default: break; // the same frame again
+            }
+        wf::CPUDrawableBatch fresh;
+        fill(fresh, frame);
+        if (f == 250) // the kept indices go with the arrays; the batch left behind starts empty
+        {
+            wf::CPUDrawableBatch taken = std::move(refilled);
+            fill(taken, frame);
+            ASSERT_EQ(indicesOf(taken), indicesOf(fresh));
+        }
+        fill(refilled, frame);
+        ASSERT_EQ(indicesOf(refilled), indicesOf(fresh));
     }
 }
 
