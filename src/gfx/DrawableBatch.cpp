@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace wf
 {
@@ -28,7 +29,27 @@ template <typename T>
 
 void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Vertex* in, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Colours and texture coordinates go over as they are; then two
+    // vertices' positions to a register, each lane the same
+    // (a * x + b * y) + c that transformPoint computes.
+    std::memcpy(static_cast<void*>(out), in, count * sizeof(sf::Vertex));
+    const __m128 onX  = _mm_setr_ps(transform.a00, transform.a10, transform.a00, transform.a10);
+    const __m128 onY  = _mm_setr_ps(transform.a01, transform.a11, transform.a01, transform.a11);
+    const __m128 move = _mm_setr_ps(transform.a02, transform.a12, transform.a02, transform.a12);
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in[i].position)));
+        const __m128 xy  = _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&in[i + 1].position));
+        const __m128 x   = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 y   = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 p   = _mm_add_ps(_mm_add_ps(_mm_mul_ps(onX, x), _mm_mul_ps(onY, y)), move);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out[i].position), p);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&out[i + 1].position), p);
+    }
+#endif
+    for (; i < count; ++i)
     {
         out[i].position  = transform.transformPoint(in[i].position);
         out[i].color     = in[i].color;

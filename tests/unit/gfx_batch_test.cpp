@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -248,6 +249,43 @@ TEST(DrawableBatch, AddTrianglesTransformsAndNumbersConsecutively)
     EXPECT_EQ(v[6].position, sf::Vector2f(5.f, 27.f));
     EXPECT_EQ(v[6].color, sf::Color::Blue);
     EXPECT_EQ(v[6].texCoords, sf::Vector2f(5.f, 6.f));
+}
+
+// Shapes, texts and triangles are transformed several vertices at a time;
+// each must come out as transformPoint puts it, to the bit, whatever the
+// count and the values (odd counts leave one for the plain loop).
+TEST(DrawableBatch, TransformedVerticesMatchTransformPointToTheBit)
+{
+    const float       inf    = std::numeric_limits<float>::infinity();
+    const float       nan    = std::numeric_limits<float>::quiet_NaN();
+    const sf::Vector2f odd[] = {{1.5f, -2.25f}, {-0.f, 0.f}, {nan, 3.f}, {1e30f, -1e30f}, {inf, 1.f},
+                                {7.f, -inf},    {0.1f, 0.7f}, {-123.456f, 98.76f}, {3.f, nan}};
+    const wf::Transform transforms[] = {wf::makeTransform({5.f, 7.f}, {2.f, 2.f}, {0.f, 0.f}, 0.f),
+                                        wf::makeTransform({-31.f, 0.5f}, {0.3f, -1.7f}, {4.f, 9.f}, 2.2f),
+                                        wf::makeTransform({1e20f, 0.f}, {1e-20f, 3.f}, {0.f, 0.f}, -0.5f)};
+    for (const wf::Transform& t : transforms)
+        for (const std::size_t count : {1u, 2u, 5u, 9u})
+        {
+            SCOPED_TRACE(count);
+            std::vector<sf::Vertex> in;
+            for (std::size_t k = 0; k < count; ++k)
+                in.emplace_back(odd[k], sf::Color(static_cast<sf::Uint8>(k), 2, 3, 200), sf::Vector2f(float(k), -float(k)));
+
+            wf::CPUDrawableBatch batch;
+            batch.add(exampleSprite()); // so the triangles do not start the array
+            batch.addTriangles(t, in.data(), count);
+            const auto& v = batch.getStorage().vertices;
+            ASSERT_EQ(v.size(), 4 + count);
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                SCOPED_TRACE(k);
+                const sf::Vector2f want = t.transformPoint(in[k].position);
+                EXPECT_EQ(std::memcmp(&v[4 + k].position, &want, sizeof(want)), 0)
+                    << v[4 + k].position.x << ", " << v[4 + k].position.y << " against " << want.x << ", " << want.y;
+                EXPECT_EQ(v[4 + k].color, in[k].color);
+                EXPECT_EQ(v[4 + k].texCoords, in[k].texCoords);
+            }
+        }
 }
 
 TEST(DrawableBatch, ArraysGrowByHalfTheNeedPlusTheAppend)
