@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -129,33 +130,104 @@ void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, Cir
     batch.add(cat.statusText);
 }
 
-// What writing a bubble's quad needs of its kind's image.
-struct BubbleLook
+// What writing a quad needs of its kind's image.
+struct ImageLook
 {
     float            width, height; // of the image's atlas rectangle
     detail::QuadSkin skin;
 };
 
-constexpr std::size_t bubbleKinds = 3;
+constexpr std::size_t bubbleKinds   = 3;
+constexpr std::size_t particleKinds = 4;
 
 std::size_t bubbleKind(BubbleType type)
 {
     return static_cast<std::size_t>(type) < bubbleKinds ? static_cast<std::size_t>(type) : 0;
 }
 
-void writeBubble(sf::Vertex* corners, const Bubble& bubble, const BubbleLook& look)
+std::size_t particleKind(ParticleType type)
+{
+    return static_cast<std::size_t>(type) < particleKinds ? static_cast<std::size_t>(type) : 0;
+}
+
+void writeBubble(sf::Vertex* corners, const Bubble& bubble, const ImageLook& look)
 {
     const Transform transform =
         detail::makeTransform(bubble.position, {bubble.scale, bubble.scale}, {look.width / 2.f, look.height / 2.f}, bubble.rotation);
     detail::writeQuad(corners, transform, look.width, look.height, look.skin);
 }
 
+// White at the particle's opacity, or-ed into a skin of all zero bytes.
+std::uint32_t particleTint(float opacity)
+{
+    sf::Color colour = opaqueWhite;
+    colour.a         = toAlpha(opacity * 255.f);
+    return detail::colourBits(colour);
+}
+
+void writeParticle(sf::Vertex* corners, const Particle& particle, const ImageLook& look)
+{
+    // Particles turn about the top-left corner of their image: origin (0, 0).
+    const Transform transform = detail::makeTransform(particle.data.position, {particle.data.scale, particle.data.scale},
+                                                      {0.f, 0.f}, particle.data.rotation);
+    detail::writeQuad(corners, transform, look.width, look.height, look.skin, particleTint(particle.data.opacity));
+}
+
 #if defined(__SSE2__)
+// Four transforms, one to a lane.
+struct FourTransforms
+{
+    __m128 a00, a01, a02, a10, a11, a12;
+};
+
+// makeTransform's arithmetic for four items at once, lane by lane the same
+// float operations.
+[[gnu::always_inline]] inline FourTransforms makeFourTransforms(__m128 x, __m128 y, __m128 scale, __m128 originX, __m128 originY, __m128 sine, __m128 cosine)
+{
+    const __m128 sign   = _mm_set1_ps(-0.f);
+    const __m128 sxc    = _mm_mul_ps(scale, cosine);
+    const __m128 sxs    = _mm_mul_ps(scale, sine);
+    const __m128 minusX = _mm_xor_ps(originX, sign);
+    // The scale is the same on both axes: syc is sxc and sys is sxs.
+    return FourTransforms{sxc,
+                          _mm_xor_ps(sxs, sign),
+                          _mm_add_ps(_mm_add_ps(_mm_mul_ps(minusX, sxc), _mm_mul_ps(originY, sxs)), x),
+                          sxs,
+                          sxc,
+                          _mm_add_ps(_mm_sub_ps(_mm_mul_ps(minusX, sxs), _mm_mul_ps(originY, sxc)), y)};
+}
+
+// writeQuad for four items, lane l with look[l] and tints[l].
+[[gnu::always_inline]] inline void writeFourQuads(sf::Vertex* corners, const FourTransforms& t, const ImageLook* const look[4], const std::uint32_t tints[4])
+{
+    const __m128 sign  = _mm_set1_ps(-0.f);
+    const __m128 w     = _mm_andnot_ps(sign, _mm_setr_ps(look[0]->width, look[1]->width, look[2]->width, look[3]->width));
+    const __m128 h     = _mm_andnot_ps(sign, _mm_setr_ps(look[0]->height, look[1]->height, look[2]->height, look[3]->height));
+    const __m128 downX = _mm_mul_ps(t.a01, h);
+    const __m128 downY = _mm_mul_ps(t.a11, h);
+    __m128       top0  = t.a02;
+    __m128       top1  = t.a12;
+    __m128       top2  = _mm_add_ps(t.a02, _mm_mul_ps(t.a00, w));
+    __m128       top3  = _mm_add_ps(t.a12, _mm_mul_ps(t.a10, w));
+    __m128       bot0  = _mm_add_ps(top0, downX);
+    __m128       bot1  = _mm_add_ps(top1, downY);
+    __m128       bot2  = _mm_add_ps(top2, downX);
+    __m128       bot3  = _mm_add_ps(top3, downY);
+    // Lanes are items; after these, registers are.
+    _MM_TRANSPOSE4_PS(top0, top1, top2, top3);
+    _MM_TRANSPOSE4_PS(bot0, bot1, bot2, bot3);
+
+    detail::storeQuad(corners, top0, bot0, look[0]->skin, detail::quadTint(tints[0]));
+    detail::storeQuad(corners + 4, top1, bot1, look[1]->skin, detail::quadTint(tints[1]));
+    detail::storeQuad(corners + 8, top2, bot2, look[2]->skin, detail::quadTint(tints[2]));
+    detail::storeQuad(corners + 12, top3, bot3, look[3]->skin, detail::quadTint(tints[3]));
+}
+
 // Four bubbles that do not turn, written as writeBubble writes them one at
-// a time: lane by lane the same float operations, with makeTransform's
-// sine 0 and cosine 1. Writes nothing and returns false when one of them
-// turns (a bomb), and leaves it to writeBubble.
-bool writeFourUnturnedBubbles(sf::Vertex* corners, const Bubble* b, const BubbleLook* looks)
+// a time, with makeTransform's sine 0 and cosine 1. Writes nothing and
+// returns false when one of them turns (a bomb), and leaves it to
+// writeBubble.
+bool writeFourUnturnedBubbles(sf::Vertex* corners, const Bubble* b, const ImageLook* looks)
 {
     static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, scale) == 16 && offsetof(Bubble, rotation) == 24 &&
                   sizeof(Bubble) == 32);
@@ -170,54 +242,59 @@ bool writeFourUnturnedBubbles(sf::Vertex* corners, const Bubble* b, const Bubble
     if (_mm_movemask_ps(_mm_cmpneq_ps(rotation, _mm_setzero_ps())) != 0)
         return false;
 
-    const BubbleLook* look[4] = {&looks[bubbleKind(b[0].type)], &looks[bubbleKind(b[1].type)], &looks[bubbleKind(b[2].type)],
-                                 &looks[bubbleKind(b[3].type)]};
-    const __m128      x       = _mm_movelh_ps(p01, p23);
-    const __m128      y       = _mm_movehl_ps(p23, p01);
-    const __m128      scale   = _mm_movelh_ps(_mm_unpacklo_ps(q0, q1), _mm_unpacklo_ps(q2, q3));
-    const __m128      width   = _mm_setr_ps(look[0]->width, look[1]->width, look[2]->width, look[3]->width);
-    const __m128      height  = _mm_setr_ps(look[0]->height, look[1]->height, look[2]->height, look[3]->height);
-    const __m128      sign    = _mm_set1_ps(-0.f);
-    const __m128      two     = _mm_set1_ps(2.f);
-
-    // makeTransform, origin at the image's centre.
-    const __m128 originX = _mm_div_ps(width, two);
-    const __m128 originY = _mm_div_ps(height, two);
-    const __m128 sxc     = _mm_mul_ps(scale, _mm_set1_ps(1.f));
-    const __m128 syc     = sxc;
-    const __m128 sxs     = _mm_mul_ps(scale, _mm_setzero_ps());
-    const __m128 sys     = sxs;
-    const __m128 a00     = sxc;
-    const __m128 a01     = _mm_xor_ps(sys, sign);
-    const __m128 a10     = sxs;
-    const __m128 a11     = syc;
-    const __m128 minusX  = _mm_xor_ps(originX, sign);
-    const __m128 a02     = _mm_add_ps(_mm_add_ps(_mm_mul_ps(minusX, sxc), _mm_mul_ps(originY, sys)), x);
-    const __m128 a12     = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(minusX, sxs), _mm_mul_ps(originY, syc)), y);
-
-    // writeQuad's corners.
-    const __m128 w     = _mm_andnot_ps(sign, width);
-    const __m128 h     = _mm_andnot_ps(sign, height);
-    const __m128 downX = _mm_mul_ps(a01, h);
-    const __m128 downY = _mm_mul_ps(a11, h);
-    __m128       top0  = a02;
-    __m128       top1  = a12;
-    __m128       top2  = _mm_add_ps(a02, _mm_mul_ps(a00, w));
-    __m128       top3  = _mm_add_ps(a12, _mm_mul_ps(a10, w));
-    __m128       bot0  = _mm_add_ps(top0, downX);
-    __m128       bot1  = _mm_add_ps(top1, downY);
-    __m128       bot2  = _mm_add_ps(top2, downX);
-    __m128       bot3  = _mm_add_ps(top3, downY);
-    // Lanes are bubbles; after these, registers are.
-    _MM_TRANSPOSE4_PS(top0, top1, top2, top3);
-    _MM_TRANSPOSE4_PS(bot0, bot1, bot2, bot3);
-
-    const __m128 tint = detail::quadTint(0);
-    detail::storeQuad(corners, top0, bot0, look[0]->skin, tint);
-    detail::storeQuad(corners + 4, top1, bot1, look[1]->skin, tint);
-    detail::storeQuad(corners + 8, top2, bot2, look[2]->skin, tint);
-    detail::storeQuad(corners + 12, top3, bot3, look[3]->skin, tint);
+    const ImageLook* const look[4] = {&looks[bubbleKind(b[0].type)], &looks[bubbleKind(b[1].type)],
+                                      &looks[bubbleKind(b[2].type)], &looks[bubbleKind(b[3].type)]};
+    const __m128           two     = _mm_set1_ps(2.f);
+    // Origin at the image's centre.
+    const __m128 originX = _mm_div_ps(_mm_setr_ps(look[0]->width, look[1]->width, look[2]->width, look[3]->width), two);
+    const __m128 originY = _mm_div_ps(_mm_setr_ps(look[0]->height, look[1]->height, look[2]->height, look[3]->height), two);
+    const __m128 scale   = _mm_movelh_ps(_mm_unpacklo_ps(q0, q1), _mm_unpacklo_ps(q2, q3));
+    const FourTransforms transforms = makeFourTransforms(_mm_movelh_ps(p01, p23), _mm_movehl_ps(p23, p01), scale, originX,
+                                                         originY, _mm_setzero_ps(), _mm_set1_ps(1.f));
+    const std::uint32_t noTint[4] = {};
+    writeFourQuads(corners, transforms, look, noTint);
     return true;
+}
+
+// Four particles, written as writeParticle writes them one at a time:
+// toAlpha and sineCosine lane by lane with the same operations, the table
+// read lane by lane.
+void writeFourParticles(sf::Vertex* corners, const Particle* p, const ImageLook* looks, const float* table)
+{
+    const ImageLook* const look[4] = {&looks[particleKind(p[0].type)], &looks[particleKind(p[1].type)],
+                                      &looks[particleKind(p[2].type)], &looks[particleKind(p[3].type)]};
+    const __m128 x        = _mm_setr_ps(p[0].data.position.x, p[1].data.position.x, p[2].data.position.x, p[3].data.position.x);
+    const __m128 y        = _mm_setr_ps(p[0].data.position.y, p[1].data.position.y, p[2].data.position.y, p[3].data.position.y);
+    const __m128 scale    = _mm_setr_ps(p[0].data.scale, p[1].data.scale, p[2].data.scale, p[3].data.scale);
+    const __m128 opacity  = _mm_setr_ps(p[0].data.opacity, p[1].data.opacity, p[2].data.opacity, p[3].data.opacity);
+    const __m128 rotation = _mm_setr_ps(p[0].data.rotation, p[1].data.rotation, p[2].data.rotation, p[3].data.rotation);
+    const __m128 zero     = _mm_setzero_ps();
+
+    // White at toAlpha(opacity * 255): 0 unless above 0, 255 from 255 up,
+    // truncated between.
+    const __m128  value  = _mm_mul_ps(opacity, _mm_set1_ps(255.f));
+    const __m128i full   = _mm_castps_si128(_mm_cmpge_ps(value, _mm_set1_ps(255.f)));
+    const __m128i capped = _mm_or_si128(_mm_andnot_si128(full, _mm_cvttps_epi32(value)), _mm_and_si128(full, _mm_set1_epi32(255)));
+    const __m128i alpha  = _mm_and_si128(capped, _mm_castps_si128(_mm_cmpgt_ps(value, zero)));
+    alignas(16) std::uint32_t tints[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tints),
+                    _mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_set1_epi32(static_cast<int>(detail::colourBits(opaqueWhite) & 0x00FFFFFFu))));
+
+    // The table index of each angle (its product is below 2^16, where
+    // int32 and uint32 conversions agree); exactly 0 and 1 where it is 0.
+    const __m128  wrapped   = detail::wrapFourRadians(rotation);
+    const __m128i tableMask = _mm_set1_epi32(static_cast<int>(detail::sineTableSize - 1));
+    const __m128i index     = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(wrapped, _mm_set1_ps(detail::indexPerRadian))), tableMask);
+    alignas(16) std::uint32_t sineAt[4], cosineAt[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sineAt), index);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cosineAt),
+                    _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(static_cast<int>(detail::quarterTurn))), tableMask));
+    const __m128 still  = _mm_cmpeq_ps(rotation, zero);
+    const __m128 sine   = _mm_andnot_ps(still, _mm_setr_ps(table[sineAt[0]], table[sineAt[1]], table[sineAt[2]], table[sineAt[3]]));
+    const __m128 cosine = _mm_or_ps(_mm_andnot_ps(still, _mm_setr_ps(table[cosineAt[0]], table[cosineAt[1]], table[cosineAt[2]], table[cosineAt[3]])),
+                                    _mm_and_ps(still, _mm_set1_ps(1.f)));
+
+    writeFourQuads(corners, makeFourTransforms(x, y, scale, zero, zero, sine, cosine), look, tints);
 }
 #endif
 
@@ -227,11 +304,11 @@ bool writeFourUnturnedBubbles(sf::Vertex* corners, const Bubble* b, const Bubble
 // enumeration draws as the plain one, as bubbleRect and particleRect do.
 void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, const AtlasRects& rects)
 {
-    BubbleLook looks[bubbleKinds];
+    ImageLook looks[bubbleKinds];
     for (std::size_t k = 0; k < bubbleKinds; ++k)
     {
         const sf::FloatRect& rect = bubbleRect(rects, static_cast<BubbleType>(k));
-        looks[k]                  = BubbleLook{rect.width, rect.height, detail::makeQuadSkin(rect, opaqueWhite)};
+        looks[k]                  = ImageLook{rect.width, rect.height, detail::makeQuadSkin(rect, opaqueWhite)};
     }
 
     sf::Vertex*       corners = batch.appendSpriteQuads(bubbles.size());
@@ -249,28 +326,23 @@ void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, con
 
 void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particles, const AtlasRects& rects)
 {
-    constexpr std::size_t kinds = 4;
-    const sf::FloatRect*  kindRects[kinds];
-    detail::QuadSkin      skins[kinds];
-    for (std::size_t k = 0; k < kinds; ++k)
+    ImageLook looks[particleKinds];
+    for (std::size_t k = 0; k < particleKinds; ++k)
     {
-        kindRects[k] = &particleRect(rects, static_cast<ParticleType>(k));
-        skins[k]     = detail::makeQuadSkin(*kindRects[k], sf::Color::Transparent); // tinted per particle
+        const sf::FloatRect& rect = particleRect(rects, static_cast<ParticleType>(k));
+        looks[k] = ImageLook{rect.width, rect.height, detail::makeQuadSkin(rect, sf::Color::Transparent)}; // tinted per particle
     }
 
-    sf::Vertex* corners = batch.appendSpriteQuads(particles.size());
-    for (const Particle& particle : particles)
-    {
-        const std::size_t    kind = static_cast<std::size_t>(particle.type) < kinds ? static_cast<std::size_t>(particle.type) : 0;
-        const sf::FloatRect& rect = *kindRects[kind];
-        sf::Color            colour = opaqueWhite;
-        colour.a                    = toAlpha(particle.data.opacity * 255.f);
-        // Particles turn about the top-left corner of their image: origin (0, 0).
-        const Transform transform = detail::makeTransform(particle.data.position, {particle.data.scale, particle.data.scale},
-                                                          {0.f, 0.f}, particle.data.rotation);
-        detail::writeQuad(corners, transform, rect.width, rect.height, skins[kind], detail::colourBits(colour));
-        corners += 4;
-    }
+    sf::Vertex*       corners = batch.appendSpriteQuads(particles.size());
+    const std::size_t count   = particles.size();
+    std::size_t       i       = 0;
+#if defined(__SSE2__)
+    const float* table = detail::sineTable();
+    for (; i + 4 <= count; i += 4)
+        writeFourParticles(corners + 4 * i, &particles[i], looks, table);
+#endif
+    for (; i < count; ++i)
+        writeParticle(corners + 4 * i, particles[i], looks[particleKind(particles[i].type)]);
 }
 
 void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& particle)

@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wf::detail
 {
 inline constexpr float       twoPi          = 6.283185307179586f;
@@ -39,21 +43,51 @@ inline constexpr float       indexPerRadian = static_cast<float>(sineTableSize) 
     return wrapped;
 }
 
+#if defined(__SSE2__)
+// wrapRadians for four angles, lane by lane the same operations. SSE2 has
+// no rounding instruction: trunc is a round trip through int32 where the
+// quotient can have a fraction at all (below 2^23). It loses the sign of a
+// -0 quotient, which x - 0 * c and x - -0 * c do not tell apart.
+[[nodiscard]] inline __m128 wrapFourRadians(__m128 radians)
+{
+    const __m128 zero    = _mm_setzero_ps();
+    const __m128 turn    = _mm_set1_ps(twoPi);
+    const __m128 sign    = _mm_set1_ps(-0.f);
+    const __m128 inTurn  = _mm_and_ps(_mm_cmpge_ps(radians, zero), _mm_cmplt_ps(radians, turn));
+    const __m128 turns   = _mm_div_ps(radians, turn);
+    const __m128 hasPart = _mm_cmplt_ps(_mm_andnot_ps(sign, turns), _mm_set1_ps(8388608.f));
+    const __m128 chopped = _mm_cvtepi32_ps(_mm_cvttps_epi32(turns));
+    const __m128 whole   = _mm_or_ps(_mm_and_ps(hasPart, chopped), _mm_andnot_ps(hasPart, turns));
+    const __m128 wrapped = _mm_sub_ps(radians, _mm_mul_ps(whole, turn));
+    // Adding 0 to the others changes none: a difference is never -0 here.
+    const __m128 lifted  = _mm_add_ps(wrapped, _mm_and_ps(_mm_cmplt_ps(wrapped, zero), turn));
+    return _mm_or_ps(_mm_and_ps(inTurn, radians), _mm_andnot_ps(inTurn, lifted));
+}
+#endif
+
 [[nodiscard]] inline std::size_t tableIndex(float wrappedRadians)
 {
     return static_cast<std::size_t>(static_cast<std::uint32_t>(wrappedRadians * indexPerRadian)) & (sineTableSize - 1);
 }
 
+struct SineCosine
+{
+    float sine, cosine;
+};
+
+// What makeTransform turns by: exactly 0 and 1 for no rotation.
+[[nodiscard]] inline SineCosine sineCosine(float rotationRadians)
+{
+    if (rotationRadians == 0.f)
+        return {0.f, 1.f};
+    const float*      table = sineTable();
+    const std::size_t index = tableIndex(wrapRadians(rotationRadians));
+    return {table[index], table[(index + quarterTurn) & (sineTableSize - 1)]};
+}
+
 [[nodiscard]] inline Transform makeTransform(sf::Vector2f position, sf::Vector2f scale, sf::Vector2f origin, float rotationRadians)
 {
-    float sine = 0.f, cosine = 1.f;
-    if (rotationRadians != 0.f)
-    {
-        const float*      table = sineTable();
-        const std::size_t index = tableIndex(wrapRadians(rotationRadians));
-        sine                    = table[index];
-        cosine                  = table[(index + quarterTurn) & (sineTableSize - 1)];
-    }
+    const auto [sine, cosine] = sineCosine(rotationRadians);
 
     const float sxc = scale.x * cosine;
     const float syc = scale.y * cosine;

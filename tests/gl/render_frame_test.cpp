@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -287,6 +288,59 @@ TEST_F(FrameDrawing, BubblesInFoursMatchTheOneAtATimeQuads)
                                detail::makeTransform(b.position, {b.scale, b.scale}, {rect.width / 2.f, rect.height / 2.f}, b.rotation),
                                rect.width, rect.height, detail::makeQuadSkin(rect, sf::Color::White));
         EXPECT_EQ(std::memcmp(expected, &vertices()[i * spriteVertices], sizeof(expected)), 0) << "bubble " << i;
+    }
+}
+
+// The same bits, or both NaN: which NaN an operation passes on depends on
+// the order the compiler puts its operands in.
+bool sameFloat(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+TEST_F(FrameDrawing, ParticlesInFoursMatchTheOneAtATimeQuads)
+{
+    const float        nan         = std::numeric_limits<float>::quiet_NaN();
+    // Fours of angles all within one turn, and fours with some outside it.
+    const float        rotations[] = {0.f, -0.f, 0.7f, 6.28318f, 7.f, nan, -3.f, 6.2831853f,
+                                      1e20f, 3e10f, -1e9f, 10.9f, -0.5f, 1.f, 2.f, 3.f};
+    const float        opacities[] = {1.f, 0.5f, -0.2f, 2.f, nan, 0.999f, 0.f};
+    const float        scales[]    = {1.f, 0.3f, -2.f, 0.f, nan, 5.f};
+    const ParticleType types[]     = {ParticleType::Normal, ParticleType::Star, ParticleType::Fire, ParticleType::Hex,
+                                      static_cast<ParticleType>(9)};
+    for (std::size_t i = 0; i < 27; ++i)
+    {
+        const float k = static_cast<float>(i);
+        Particle    p{};
+        p.data.position = {11.1f * k - 40.f, 500.f - 23.7f * k};
+        p.data.rotation = rotations[i % 16];
+        p.data.opacity  = opacities[i % 7];
+        p.data.scale    = scales[i % 6];
+        p.type          = types[i % 5];
+        state.particles.push_back(p);
+    }
+    fillWorldBatch(batch, state, rects, resources.scratch);
+    ASSERT_EQ(vertices().size(), state.particles.size() * spriteVertices);
+
+    const sf::FloatRect kindRects[] = {rects.particle, rects.starParticle, rects.fireParticle, rects.hexParticle, rects.particle};
+    for (std::size_t i = 0; i < state.particles.size(); ++i)
+    {
+        const ParticleData&  d     = state.particles[i].data;
+        const sf::FloatRect& rect  = kindRects[i % 5];
+        const float          value = d.opacity * 255.f;
+        const auto           alpha = static_cast<sf::Uint8>(!(value > 0.f) ? 0.f : value >= 255.f ? 255.f : value);
+        sf::Vertex           expected[spriteVertices];
+        detail::writeQuadPlain(expected, detail::makeTransform(d.position, {d.scale, d.scale}, {0.f, 0.f}, d.rotation), rect.width,
+                               rect.height, detail::makeQuadSkin(rect, sf::Color(255, 255, 255, alpha)));
+        for (std::size_t c = 0; c < spriteVertices; ++c)
+        {
+            const sf::Vertex& got = vertices()[i * spriteVertices + c];
+            EXPECT_TRUE(sameFloat(got.position.x, expected[c].position.x) && sameFloat(got.position.y, expected[c].position.y))
+                << "particle " << i << " corner " << c << ": " << got.position.x << ", " << got.position.y << " against "
+                << expected[c].position.x << ", " << expected[c].position.y;
+            EXPECT_EQ(got.color, expected[c].color) << "particle " << i;
+            EXPECT_EQ(got.texCoords, expected[c].texCoords) << "particle " << i;
+        }
     }
 }
 

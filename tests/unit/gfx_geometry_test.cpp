@@ -4,6 +4,7 @@
 #include "gfx/Shape.hpp"
 #include "gfx/Sprite.hpp"
 #include "gfx/Transform.hpp"
+#include "gfx/TransformInline.hpp"
 
 #include <SFML/Graphics/CircleShape.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -52,6 +56,31 @@ TEST(Transform, WrapRadiansKeepsAnglesInOneTurn)
         EXPECT_LT(wrapped, twoPi);
     }
 }
+
+#if defined(__SSE2__)
+// The four-wide wrap stands in for wrapRadians in the particle fill, so it
+// must give the same bits, including where its int32 round trip cannot
+// hold the number of turns and for NaN and infinities.
+TEST(Transform, WrapFourRadiansIsWrapRadiansLaneByLane)
+{
+    const float inf      = std::numeric_limits<float>::infinity();
+    const float angles[] = {0.f,     -0.f,   0.5f,   twoPi,   -0.5f,  7.f,   -7.f,    10.9f,
+                            -10.9f,  1e-30f, -1e-30f, 4e7f,   -4e7f,  6e7f,  1e9f,    -1e9f,
+                            1.5e10f, -3e10f, 1e20f,  -1e38f, inf,    -inf,  std::numeric_limits<float>::quiet_NaN(), 123.456f};
+    static_assert(std::size(angles) % 4 == 0);
+    for (std::size_t i = 0; i < std::size(angles); i += 4)
+    {
+        alignas(16) float wrapped[4];
+        _mm_store_ps(wrapped, wf::detail::wrapFourRadians(_mm_loadu_ps(angles + i)));
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            const float want = wf::detail::wrapRadians(angles[i + l]);
+            EXPECT_TRUE(std::memcmp(&wrapped[l], &want, sizeof(want)) == 0 || (std::isnan(want) && std::isnan(wrapped[l])))
+                << angles[i + l] << ": " << wrapped[l] << " against " << want;
+        }
+    }
+}
+#endif
 
 TEST(Transform, TableSineAndCosineFollowTheRealFunctionsOverSeveralTurns)
 {
