@@ -182,7 +182,8 @@ struct FourTransforms
 
 // makeTransform's arithmetic for four items at once, lane by lane the same
 // float operations.
-[[gnu::always_inline]] inline FourTransforms makeFourTransforms(__m128 x, __m128 y, __m128 scale, __m128 originX, __m128 originY, __m128 sine, __m128 cosine)
+[[gnu::always_inline]] inline FourTransforms makeFourTransforms(__m128 x, __m128 y, __m128 scale, __m128 originX, __m128 originY,
+                                                                __m128 sine, __m128 cosine)
 {
     const __m128 sign   = _mm_set1_ps(-0.f);
     const __m128 sxc    = _mm_mul_ps(scale, cosine);
@@ -198,7 +199,8 @@ struct FourTransforms
 }
 
 // writeQuad for four items, lane l with look[l] and tints[l].
-[[gnu::always_inline]] inline void writeFourQuads(sf::Vertex* corners, const FourTransforms& t, const ImageLook* const look[4], const std::uint32_t tints[4])
+[[gnu::always_inline]] inline void writeFourQuads(sf::Vertex* corners, const FourTransforms& t, const ImageLook* const look[4],
+                                                  const std::uint32_t tints[4])
 {
     const __m128 sign  = _mm_set1_ps(-0.f);
     const __m128 w     = _mm_andnot_ps(sign, _mm_setr_ps(look[0]->width, look[1]->width, look[2]->width, look[3]->width));
@@ -276,9 +278,9 @@ void writeFourParticles(sf::Vertex* corners, const Particle* p, const ImageLook*
     const __m128i full   = _mm_castps_si128(_mm_cmpge_ps(value, _mm_set1_ps(255.f)));
     const __m128i capped = _mm_or_si128(_mm_andnot_si128(full, _mm_cvttps_epi32(value)), _mm_and_si128(full, _mm_set1_epi32(255)));
     const __m128i alpha  = _mm_and_si128(capped, _mm_castps_si128(_mm_cmpgt_ps(value, zero)));
+    const __m128i white  = _mm_set1_epi32(static_cast<int>(detail::colourBits(opaqueWhite) & 0x00FFFFFFu));
     alignas(16) std::uint32_t tints[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tints),
-                    _mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_set1_epi32(static_cast<int>(detail::colourBits(opaqueWhite) & 0x00FFFFFFu))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(tints), _mm_or_si128(_mm_slli_epi32(alpha, 24), white));
 
     // The table index of each angle (its product is below 2^16, where
     // int32 and uint32 conversions agree); exactly 0 and 1 where it is 0.
@@ -289,10 +291,11 @@ void writeFourParticles(sf::Vertex* corners, const Particle* p, const ImageLook*
     _mm_store_si128(reinterpret_cast<__m128i*>(sineAt), index);
     _mm_store_si128(reinterpret_cast<__m128i*>(cosineAt),
                     _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(static_cast<int>(detail::quarterTurn))), tableMask));
-    const __m128 still  = _mm_cmpeq_ps(rotation, zero);
-    const __m128 sine   = _mm_andnot_ps(still, _mm_setr_ps(table[sineAt[0]], table[sineAt[1]], table[sineAt[2]], table[sineAt[3]]));
-    const __m128 cosine = _mm_or_ps(_mm_andnot_ps(still, _mm_setr_ps(table[cosineAt[0]], table[cosineAt[1]], table[cosineAt[2]], table[cosineAt[3]])),
-                                    _mm_and_ps(still, _mm_set1_ps(1.f)));
+    const __m128 tableSine   = _mm_setr_ps(table[sineAt[0]], table[sineAt[1]], table[sineAt[2]], table[sineAt[3]]);
+    const __m128 tableCosine = _mm_setr_ps(table[cosineAt[0]], table[cosineAt[1]], table[cosineAt[2]], table[cosineAt[3]]);
+    const __m128 still       = _mm_cmpeq_ps(rotation, zero);
+    const __m128 sine        = _mm_andnot_ps(still, tableSine);
+    const __m128 cosine      = _mm_or_ps(_mm_andnot_ps(still, tableCosine), _mm_and_ps(still, _mm_set1_ps(1.f)));
 
     writeFourQuads(corners, makeFourTransforms(x, y, scale, zero, zero, sine, cosine), look, tints);
 }

@@ -50,8 +50,8 @@ protected:
 private:
     // Indices [start, end) of the index array, kept through clear(), that
     // already number quads from vertex `base` on. A frame that lays out the
-    // same quads at the same place as the one before (the bubbles and
-    // particles behind the cats, every frame) finds them written.
+    // same quads at the same place as the one before (every frame's bubbles
+    // and particles, after the cats' entries) finds them written.
     struct QuadIndexRun
     {
         std::size_t   start = 0, end = 0;
