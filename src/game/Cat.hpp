@@ -36,5 +36,6 @@ struct Cat
     float        statusPulseRotation;
     float        dragTimer;
     i32          hits;
+    i32          statusHits = -1; // the count statusText shows; -1 before the first
 };
 } // namespace wf

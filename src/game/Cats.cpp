@@ -11,10 +11,15 @@
 #include "gfx/Font.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace wf
 {
@@ -91,13 +96,14 @@ void placeCentred(Text& text, sf::Vector2f position)
     text.setOrigin({bounds.width / 2.f, bounds.height / 2.f});
 }
 
-// Called every frame for every cat, so it formats on the stack and only
-// touches the text when the count actually changed.
+// Called every frame for every cat, so it formats only when the count
+// changed, on the stack.
 void refreshStatusString(Cat& cat)
 {
     const std::string_view suffix = statusSuffix(cat.type);
-    if (suffix.empty())
+    if (suffix.empty() || cat.statusHits == cat.hits)
         return;
+    cat.statusHits = cat.hits;
 
     char      buffer[48];
     const int length = std::snprintf(buffer, sizeof(buffer), "%d%.*s", static_cast<int>(cat.hits),
@@ -134,24 +140,9 @@ void reachFor(Cat& cat, sf::Vector2f target)
     cat.pawSprite.rotation = pawAngleTowards(cat.position, target);
 }
 
-// Index of the first bubble (in container order, not the nearest) inside the
-// cat's action circle, or bubbles.size() when there is none.
 std::size_t findTargetBubble(const GameState& state, const Cat& cat, float range)
 {
-    const sf::Vector2f centre       = cat.position + cat.rangeOffset;
-    const float        rangeSquared = range * range;
-    const bool         normalOnly   = cat.type == CatType::Uni;
-
-    const std::size_t count = state.bubbles.size();
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const Bubble& bubble = state.bubbles[i];
-        if (normalOnly && bubble.type != BubbleType::Normal)
-            continue;
-        if (squaredLength(bubble.position - centre) < rangeSquared)
-            return i;
-    }
-    return count;
+    return firstBubbleInCircle(state.bubbles, cat.position + cat.rangeOffset, range, cat.type == CatType::Uni);
 }
 
 void actOnBubble(GameState& state, Cat& cat, float range, const GameResources& resources)
@@ -464,6 +455,49 @@ void updateCatDragging(GameState& state, const RealtimeInput& input)
         cat.cooldownTimer = draggedCooldownMs;
         cat.position      = clamped;
     }
+}
+
+std::size_t firstBubbleInCircle(const std::vector<Bubble>& bubbles, sf::Vector2f centre, float range, bool normalOnly)
+{
+    const float       rangeSquared = range * range;
+    const std::size_t count        = bubbles.size();
+    std::size_t       i            = 0;
+#if defined(__SSE2__)
+    // A ready cat with nothing in reach looks through the whole field every
+    // frame: four bubbles a test, each lane the arithmetic below, and the
+    // lowest lane that hits is the first.
+    static_assert(offsetof(Bubble, position) == 0 && sizeof(Bubble) == 32);
+    const __m128 x0    = _mm_set1_ps(centre.x);
+    const __m128 y0    = _mm_set1_ps(centre.y);
+    const __m128 limit = _mm_set1_ps(rangeSquared);
+    for (; i + 4 <= count; i += 4)
+    {
+        const Bubble*  b    = &bubbles[i];
+        const __m128   p01  = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
+        const __m128   p23  = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
+        const __m128   dx   = _mm_sub_ps(_mm_movelh_ps(p01, p23), x0);
+        const __m128   dy   = _mm_sub_ps(_mm_movehl_ps(p23, p01), y0);
+        const __m128   d2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        unsigned       hits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(d2, limit)));
+        if (hits == 0)
+            continue;
+        if (normalOnly)
+            for (unsigned lane = 0; lane < 4; ++lane)
+                if (b[lane].type != BubbleType::Normal)
+                    hits &= ~(1u << lane);
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const Bubble& bubble = bubbles[i];
+        if (normalOnly && bubble.type != BubbleType::Normal)
+            continue;
+        if (squaredLength(bubble.position - centre) < rangeSquared)
+            return i;
+    }
+    return count;
 }
 
 void updateCats(GameState& state, const GameResources& resources)

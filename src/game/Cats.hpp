@@ -2,10 +2,12 @@
 
 #include "game/Cat.hpp"
 #include "game/Types.hpp"
+#include "game/World.hpp"
 
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/System/Vector2.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,13 @@ void buyCat(GameState& state, CatType type, const GameResources& resources);
 
 // Left-press hook of the drag latch (called from the input handlers).
 void catLeftPressHook(GameState& state);
+
+// Index of the first bubble (in container order, not the nearest) inside
+// the circle of `range` around `centre`, only normal ones when
+// `normalOnly`; bubbles.size() when there is none. A bubble on the rim is
+// outside.
+[[nodiscard]] std::size_t firstBubbleInCircle(const std::vector<Bubble>& bubbles, sf::Vector2f centre, float range,
+                                              bool normalOnly);
 
 // Per frame, in this order: dragging, then the cats' update and actions.
 void updateCatDragging(GameState& state, const RealtimeInput& input);
