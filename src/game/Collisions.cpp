@@ -189,11 +189,56 @@ struct FieldExtent
     bool  negativeRadius = false;
 };
 
+// The largest of four lanes' magnitudes, folded into `largest` as
+// largerMagnitude folds them.
+float largerMagnitude(float largest, __m128 values)
+{
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, values);
+    for (const float value : lane)
+        largest = largerMagnitude(largest, value);
+    return largest;
+}
+
 FieldExtent fieldExtent(const std::vector<Bubble>& bubbles)
 {
-    FieldExtent extent;
-    for (const Bubble& b : bubbles)
+    const std::size_t count = bubbles.size();
+    std::size_t       i     = 0;
+    FieldExtent       extent;
+
+    // Four bubbles at a time (a pass reads every bubble for this): the
+    // largest magnitudes lane by lane, with NaN left out of the maxima and
+    // counted apart, so that it comes out as the largest as in
+    // largerMagnitude.
+    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, scale) == 16 && sizeof(Bubble) == 32);
+    const __m128 sign = _mm_set1_ps(-0.f);
+    const __m128 zero = _mm_setzero_ps();
+    __m128       radii = zero, coordinates = zero, nanRadius = zero, nanCoordinate = zero, negative = zero;
+    for (; i + 4 <= count; i += 4)
     {
+        const Bubble* b      = &bubbles[i];
+        const __m128  p01    = _mm_movelh_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
+        const __m128  p23    = _mm_movelh_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
+        const __m128  q01    = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].scale), _mm_loadu_ps(&b[1].scale));
+        const __m128  q23    = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].scale), _mm_loadu_ps(&b[3].scale));
+        const __m128  radius = _mm_movehl_ps(q23, q01);
+        const __m128  m01    = _mm_andnot_ps(sign, p01);
+        const __m128  m23    = _mm_andnot_ps(sign, p23);
+        const __m128  mr     = _mm_andnot_ps(sign, radius);
+        // maxps gives its second operand when either is NaN.
+        radii         = _mm_max_ps(mr, radii);
+        coordinates   = _mm_max_ps(m23, _mm_max_ps(m01, coordinates));
+        nanRadius     = _mm_or_ps(nanRadius, _mm_cmpunord_ps(mr, mr));
+        nanCoordinate = _mm_or_ps(nanCoordinate, _mm_cmpunord_ps(m01, m23));
+        negative      = _mm_or_ps(negative, _mm_cmplt_ps(radius, zero));
+    }
+    extent.maxRadius      = _mm_movemask_ps(nanRadius) != 0 ? HUGE_VALF : largerMagnitude(0.f, radii);
+    extent.maxCoordinate  = _mm_movemask_ps(nanCoordinate) != 0 ? HUGE_VALF : largerMagnitude(0.f, coordinates);
+    extent.negativeRadius = _mm_movemask_ps(negative) != 0;
+
+    for (; i < count; ++i)
+    {
+        const Bubble& b       = bubbles[i];
         extent.maxRadius      = largerMagnitude(extent.maxRadius, b.radius);
         extent.maxCoordinate  = largerMagnitude(largerMagnitude(extent.maxCoordinate, b.position.x), b.position.y);
         extent.negativeRadius = extent.negativeRadius || b.radius < 0.f;
