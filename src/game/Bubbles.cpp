@@ -85,16 +85,7 @@ struct FourListings
 
 [[gnu::always_inline]] inline FourListings listFour(const Bubble* b, __m128 columns, __m128 rows)
 {
-    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, radius) == 20 && offsetof(Bubble, scale) + 16 <= sizeof(Bubble));
-    // x, y of the four from the first 16 bytes of each, the radius from the
-    // second 16.
-    const __m128 p01 = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
-    const __m128 p23 = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
-    const __m128 q01 = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].scale), _mm_loadu_ps(&b[1].scale));
-    const __m128 q23 = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].scale), _mm_loadu_ps(&b[3].scale));
-    const __m128 x   = _mm_movelh_ps(p01, p23);
-    const __m128 y   = _mm_movehl_ps(p23, p01);
-    const __m128 r   = _mm_movehl_ps(q23, q01);
+    const auto [x, y, r] = loadFourBubbles(b);
 
     const __m128 scale = _mm_set1_ps(cellScale);
     const __m128 zero  = _mm_setzero_ps();

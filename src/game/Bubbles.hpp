@@ -5,6 +5,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace wf
 {
 struct GameState;
@@ -16,6 +20,27 @@ void                 respawnBubble(Bubble& bubble, float bubbleRectWidth);
 void                 topUpBubbles(GameState& state, float bubbleRectWidth);
 
 [[nodiscard]] CellRange bubbleCellRange(const Bubble& bubble, u64 gridColumns, u64 gridRows);
+
+#if defined(__SSE2__)
+// Centre and radius of four bubbles in a row, one bubble to a lane, for the
+// loops that read every bubble of the field.
+struct FourBubbles
+{
+    __m128 x, y, radius;
+};
+
+[[gnu::always_inline]] inline FourBubbles loadFourBubbles(const Bubble* b)
+{
+    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, radius) == 20 && offsetof(Bubble, scale) + 16 <= sizeof(Bubble));
+    // x, y from the first 16 bytes of each, the radius from the 16 that
+    // start at the scale.
+    const __m128 p01 = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
+    const __m128 p23 = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
+    const __m128 q01 = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].scale), _mm_loadu_ps(&b[1].scale));
+    const __m128 q23 = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].scale), _mm_loadu_ps(&b[3].scale));
+    return FourBubbles{_mm_movelh_ps(p01, p23), _mm_movehl_ps(p23, p01), _mm_movehl_ps(q23, q01)};
+}
+#endif
 
 void refreshBubbleGrid(GameState& state);
 void updateBubble(Bubble& bubble, float deltaTimeMs);

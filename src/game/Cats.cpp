@@ -17,10 +17,6 @@
 #include <random>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
 namespace wf
 {
 namespace
@@ -466,19 +462,17 @@ std::size_t firstBubbleInCircle(const std::vector<Bubble>& bubbles, sf::Vector2f
     // A ready cat with nothing in reach looks through the whole field every
     // frame: four bubbles a test, each lane the arithmetic below, and the
     // lowest lane that hits is the first.
-    static_assert(offsetof(Bubble, position) == 0 && sizeof(Bubble) == 32);
     const __m128 x0    = _mm_set1_ps(centre.x);
     const __m128 y0    = _mm_set1_ps(centre.y);
     const __m128 limit = _mm_set1_ps(rangeSquared);
     for (; i + 4 <= count; i += 4)
     {
-        const Bubble*  b    = &bubbles[i];
-        const __m128   p01  = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
-        const __m128   p23  = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
-        const __m128   dx   = _mm_sub_ps(_mm_movelh_ps(p01, p23), x0);
-        const __m128   dy   = _mm_sub_ps(_mm_movehl_ps(p23, p01), y0);
-        const __m128   d2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-        unsigned       hits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(d2, limit)));
+        const Bubble*     b    = &bubbles[i];
+        const FourBubbles four = loadFourBubbles(b);
+        const __m128      dx   = _mm_sub_ps(four.x, x0);
+        const __m128      dy   = _mm_sub_ps(four.y, y0);
+        const __m128      d2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        unsigned          hits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(d2, limit)));
         if (hits == 0)
             continue;
         if (normalOnly)

@@ -210,27 +210,21 @@ FieldExtent fieldExtent(const std::vector<Bubble>& bubbles)
     // largest magnitudes lane by lane, with NaN left out of the maxima and
     // counted apart, so that it comes out as the largest as in
     // largerMagnitude.
-    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, scale) == 16 && sizeof(Bubble) == 32);
     const __m128 sign = _mm_set1_ps(-0.f);
     const __m128 zero = _mm_setzero_ps();
     __m128       radii = zero, coordinates = zero, nanRadius = zero, nanCoordinate = zero, negative = zero;
     for (; i + 4 <= count; i += 4)
     {
-        const Bubble* b      = &bubbles[i];
-        const __m128  p01    = _mm_movelh_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));
-        const __m128  p23    = _mm_movelh_ps(_mm_loadu_ps(&b[2].position.x), _mm_loadu_ps(&b[3].position.x));
-        const __m128  q01    = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].scale), _mm_loadu_ps(&b[1].scale));
-        const __m128  q23    = _mm_unpacklo_ps(_mm_loadu_ps(&b[2].scale), _mm_loadu_ps(&b[3].scale));
-        const __m128  radius = _mm_movehl_ps(q23, q01);
-        const __m128  m01    = _mm_andnot_ps(sign, p01);
-        const __m128  m23    = _mm_andnot_ps(sign, p23);
-        const __m128  mr     = _mm_andnot_ps(sign, radius);
+        const FourBubbles four = loadFourBubbles(&bubbles[i]);
+        const __m128      mx   = _mm_andnot_ps(sign, four.x);
+        const __m128      my   = _mm_andnot_ps(sign, four.y);
+        const __m128      mr   = _mm_andnot_ps(sign, four.radius);
         // maxps gives its second operand when either is NaN.
         radii         = _mm_max_ps(mr, radii);
-        coordinates   = _mm_max_ps(m23, _mm_max_ps(m01, coordinates));
+        coordinates   = _mm_max_ps(my, _mm_max_ps(mx, coordinates));
         nanRadius     = _mm_or_ps(nanRadius, _mm_cmpunord_ps(mr, mr));
-        nanCoordinate = _mm_or_ps(nanCoordinate, _mm_cmpunord_ps(m01, m23));
-        negative      = _mm_or_ps(negative, _mm_cmplt_ps(radius, zero));
+        nanCoordinate = _mm_or_ps(nanCoordinate, _mm_cmpunord_ps(mx, my));
+        negative      = _mm_or_ps(negative, _mm_cmplt_ps(four.radius, zero));
     }
     extent.maxRadius      = _mm_movemask_ps(nanRadius) != 0 ? HUGE_VALF : largerMagnitude(0.f, radii);
     extent.maxCoordinate  = _mm_movemask_ps(nanCoordinate) != 0 ? HUGE_VALF : largerMagnitude(0.f, coordinates);
