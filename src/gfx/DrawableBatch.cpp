@@ -105,13 +105,19 @@ void DrawableBatchImpl<TStorage>::reserveIndices(std::size_t count)
 }
 
 template <typename TStorage>
+void DrawableBatchImpl<TStorage>::overwriteQuadRun(std::size_t from, std::size_t to)
+{
+    QuadIndexRun& run = m_quadRun;
+    if (from < run.end && to > run.start)
+        run.end = std::max(from, run.start);
+}
+
+template <typename TStorage>
 std::uint32_t* DrawableBatchImpl<TStorage>::appendOtherIndices(std::size_t count)
 {
     reserveIndices(count);
     const std::size_t at = m_storage.indices.size();
-    QuadIndexRun&     run = m_quadRun;
-    if (at < run.end && at + count > run.start)
-        run.end = std::max(at, run.start);
+    overwriteQuadRun(at, at + count);
     return m_storage.indices.unsafeGrowBy(count);
 }
 
@@ -132,8 +138,7 @@ void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::siz
     }
     else
     {
-        if (at < run.end && to > run.start)
-            run.end = std::max(at, run.start);
+        overwriteQuadRun(at, to);
         // Keep the longer run, so that short ones between frames' long ones
         // do not push the long one out.
         if (to - at > run.end - run.start)

@@ -59,6 +59,9 @@ private:
     };
 
     void           reserveIndices(std::size_t count);
+    // Index slots [from, to) are about to take something else: the run ends
+    // before them.
+    void           overwriteQuadRun(std::size_t from, std::size_t to);
     std::uint32_t* appendOtherIndices(std::size_t count);
     void           appendQuadIndices(std::uint32_t base, std::size_t quadCount);
 

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
