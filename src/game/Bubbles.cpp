@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -273,6 +274,35 @@ void refreshBubbleGrid(GameState& state)
                 out[cursor[r * columns + c]++] = i;
     }
     state.gridCellBubbles.resize(listed);
+}
+
+void refreshBubbleGridPlain(GameState& state)
+{
+    const u64 columns = state.gridColumns;
+    const u64 rows    = state.gridRows;
+    state.gridCellStart.assign(columns * rows + 1, 0);
+    for (const Bubble& b : state.bubbles)
+    {
+        const CellRange range = cellRangeOf(b, columns, rows);
+        if (range.empty)
+            continue;
+        for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
+            for (u64 r = range.firstRow; r <= range.lastRow; ++r)
+                ++state.gridCellStart[r * columns + c + 1];
+    }
+    for (std::size_t k = 1; k < state.gridCellStart.size(); ++k)
+        state.gridCellStart[k] += state.gridCellStart[k - 1];
+    state.gridCellBubbles.assign(state.gridCellStart.back(), 0);
+    std::vector<u64> cursor = state.gridCellStart;
+    for (u64 i = 0; i < state.bubbles.size(); ++i)
+    {
+        const CellRange range = cellRangeOf(state.bubbles[i], columns, rows);
+        if (range.empty)
+            continue;
+        for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
+            for (u64 r = range.firstRow; r <= range.lastRow; ++r)
+                state.gridCellBubbles[cursor[r * columns + c]++] = i;
+    }
 }
 
 void updateBubble(Bubble& bubble, float deltaTimeMs)

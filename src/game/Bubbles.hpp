@@ -43,6 +43,11 @@ struct FourBubbles
 #endif
 
 void refreshBubbleGrid(GameState& state);
+// The rebuild as the rule reads: count every cell of every range, column by
+// column, prefix sums, then list each bubble in index order. Only the cell
+// runs (gridCellStart, gridCellBubbles); it allocates. refreshBubbleGrid
+// must list exactly what this lists, and the tests hold it to that.
+void refreshBubbleGridPlain(GameState& state);
 void updateBubble(Bubble& bubble, float deltaTimeMs);
 // updateBubble for every bubble in order, several at a time where the
 // processor can: the same results, bit for bit.
@@ -61,6 +66,12 @@ enum class CollisionSifting
 };
 
 void separateBubbles(GameState& state, CollisionSifting sifting = CollisionSifting::widest);
+// The collision pass as the rule reads: cells column by column, in each
+// cell every pair i < j of its run, each pair against the positions of the
+// moment. separateBubbles must leave every bubble exactly where this does.
+void separateColumnByColumn(GameState& state);
+// The rule for one pair, both moved in place when they collide.
+void pushBubblesApart(Bubble& a, Bubble& b);
 
 // The whole bubble step of a frame: top up, rebuild the grid, move each
 // bubble and run the pointer's pop checks on it, then separate.

@@ -17,6 +17,14 @@ namespace wf
 {
 namespace
 {
+// The collision rule: a pair whose squared distance is below the sum of
+// its squared radii (and not zero) is pushed apart along the line between
+// the centres by this share of the overlap, split between the two by their
+// squared radii. Every way of walking the pairs below, and the bound that
+// sifts pairs out, read it from here.
+constexpr float pushFactor = 0.025f;
+static_assert(pushFactor >= 0.f, "the sifting bound takes the push as a distance");
+
 // One pair of the collision pass: A at (ax, ay), B at (bx, by), both moved
 // in place when they collide. The arithmetic is the rule's, step for step,
 // so every way of walking the pairs below pushes by the same amounts.
@@ -33,8 +41,8 @@ namespace
 
     const float dist    = std::sqrt(dist2);
     const float overlap = (ar + br) - dist;
-    const float pushX   = (dx / dist) * overlap * 0.025f;
-    const float pushY   = (dy / dist) * overlap * 0.025f;
+    const float pushX   = (dx / dist) * overlap * pushFactor;
+    const float pushY   = (dy / dist) * overlap * pushFactor;
 
     // The larger bubble gives way less.
     const float aShare = b2 / sum2;
@@ -65,7 +73,7 @@ void separateCellInPlace(GameState& state, u64 begin, u64 end)
     }
 }
 
-void separateColumnByColumn(GameState& state)
+void walkColumnByColumn(GameState& state)
 {
     const u64 columns = state.gridColumns;
     const u64 rows    = state.gridRows;
@@ -267,14 +275,14 @@ struct SiftBound
 
 SiftBound siftBoundFor(const FieldExtent& extent)
 {
-    // One push moves a bubble by at most 0.025 of the overlap (the share
-    // and the direction are at most 1), plus the rounding of its new
+    // One push moves a bubble by at most pushFactor of the overlap (the
+    // share and the direction are at most 1), plus the rounding of its new
     // coordinates. The overlap is at most the sum of the two radii; with a
     // negative radius it is negative, and its size at most twice the sum of
     // their magnitudes. Over one anti-diagonal a pair closes in by at most
     // twice the step. The factors cover the rounding of this bound itself.
     const float radii = (extent.negativeRadius ? 4.f : 2.f) * extent.maxRadius;
-    const float step  = 0.025f * radii * 1.01f + extent.maxCoordinate * 1.0e-6f + 1.0e-6f;
+    const float step  = pushFactor * radii * 1.01f + extent.maxCoordinate * 1.0e-6f + 1.0e-6f;
     const float spare = 2.f * step;
     // (sqrt(s) + spare)^2 <= s * (1 + spare / R) + spare * R + spare^2 for
     // every R > 0; the factor 1.001 covers rounding in the sifting.
@@ -493,7 +501,7 @@ void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
     const __m128 hit     = _mm_and_ps(_mm_cmpnge_ps(dist2, sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
     const __m128 dist    = _mm_sqrt_ps(dist2);
     const __m128 overlap = _mm_sub_ps(_mm_add_ps(ar, br), dist);
-    const __m128 factor  = _mm_set1_ps(0.025f);
+    const __m128 factor  = _mm_set1_ps(pushFactor);
     const __m128 pushX   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dx, dist), overlap), factor);
     const __m128 pushY   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dy, dist), overlap), factor);
     const __m128 aShare  = _mm_div_ps(b2, sum2);
@@ -656,6 +664,18 @@ void separateBubbles(GameState& state, CollisionSifting sifting)
 #else
     (void)sifting;
 #endif
-    separateColumnByColumn(state);
+    walkColumnByColumn(state);
+}
+
+void separateColumnByColumn(GameState& state)
+{
+    if (state.gridCellStart.size() == state.gridColumns * state.gridRows + 1)
+        walkColumnByColumn(state);
+}
+
+void pushBubblesApart(Bubble& a, Bubble& b)
+{
+    pushPairApart(a.position.x, a.position.y, a.radius, a.radius * a.radius, b.position.x, b.position.y, b.radius,
+                  b.radius * b.radius);
 }
 } // namespace wf

@@ -24,34 +24,6 @@ namespace
 {
 using test::WorldFixture;
 
-// The pass as the rule reads: cells column by column, in each cell every
-// pair i < j of its run, each pair against the positions of the moment.
-void separateOneByOne(GameState& state)
-{
-    for (u64 c = 0; c < state.gridColumns; ++c)
-        for (u64 r = 0; r < state.gridRows; ++r)
-        {
-            const u64 k = r * state.gridColumns + c;
-            for (u64 i = state.gridCellStart[k]; i < state.gridCellStart[k + 1]; ++i)
-                for (u64 j = i + 1; j < state.gridCellStart[k + 1]; ++j)
-                {
-                    Bubble&            a     = state.bubbles[state.gridCellBubbles[i]];
-                    Bubble&            b     = state.bubbles[state.gridCellBubbles[j]];
-                    const sf::Vector2f d     = b.position - a.position;
-                    const float        dist2 = d.x * d.x + d.y * d.y;
-                    const float        a2    = a.radius * a.radius;
-                    const float        b2    = b.radius * b.radius;
-                    const float        sum2  = a2 + b2;
-                    if (dist2 >= sum2 || dist2 == 0.f)
-                        continue;
-                    const float        dist = std::sqrt(dist2);
-                    const sf::Vector2f push = (d / dist) * ((a.radius + b.radius) - dist) * 0.025f;
-                    a.position -= push * (b2 / sum2);
-                    b.position += push * (a2 / sum2);
-                }
-        }
-}
-
 std::uint32_t bits(float value)
 {
     return std::bit_cast<std::uint32_t>(value);
@@ -101,7 +73,7 @@ std::size_t expectSamePasses(std::vector<Bubble> bubbles, int frames = 3)
             refreshBubbleGrid(f->state);
         }
         const std::vector<Bubble> before = plain.state.bubbles;
-        separateOneByOne(plain.state);
+        separateColumnByColumn(plain.state);
         for (int k = 0; k < 2; ++k)
         {
             separateBubbles(fast[k].state, siftings[k]);

@@ -20,50 +20,13 @@ namespace
 {
 using test::WorldFixture;
 
-struct PlainGrid
-{
-    std::vector<u64> cellStart;
-    std::vector<u64> cellBubbles;
-};
-
-// The rebuild as the rule reads: count every cell of every range, column
-// by column, prefix sums, then list each bubble in index order.
-PlainGrid plainRebuild(const GameState& state)
-{
-    const u64 columns = state.gridColumns;
-    PlainGrid grid;
-    grid.cellStart.assign(columns * state.gridRows + 1, 0);
-    for (const Bubble& b : state.bubbles)
-    {
-        const CellRange range = bubbleCellRange(b, columns, state.gridRows);
-        if (range.empty)
-            continue;
-        for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
-            for (u64 r = range.firstRow; r <= range.lastRow; ++r)
-                ++grid.cellStart[r * columns + c + 1];
-    }
-    for (std::size_t k = 1; k < grid.cellStart.size(); ++k)
-        grid.cellStart[k] += grid.cellStart[k - 1];
-    grid.cellBubbles.resize(grid.cellStart.back());
-    std::vector<u64> cursor = grid.cellStart;
-    for (u64 i = 0; i < state.bubbles.size(); ++i)
-    {
-        const CellRange range = bubbleCellRange(state.bubbles[i], columns, state.gridRows);
-        if (range.empty)
-            continue;
-        for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
-            for (u64 r = range.firstRow; r <= range.lastRow; ++r)
-                grid.cellBubbles[cursor[r * columns + c]++] = i;
-    }
-    return grid;
-}
-
 void expectSameGrid(GameState& state)
 {
-    const PlainGrid expected = plainRebuild(state);
+    GameState expected = state;
+    refreshBubbleGridPlain(expected);
     refreshBubbleGrid(state);
-    EXPECT_EQ(state.gridCellStart, expected.cellStart);
-    EXPECT_EQ(state.gridCellBubbles, expected.cellBubbles);
+    EXPECT_EQ(state.gridCellStart, expected.gridCellStart);
+    EXPECT_EQ(state.gridCellBubbles, expected.gridCellBubbles);
     // The scratch the collision pass reads: each bubble's first cell and
     // shape, and whether any range is wider or taller than two cells.
     ASSERT_EQ(state.gridBubbleListings.size(), state.bubbles.size());

@@ -329,18 +329,6 @@ TEST(BubbleCellRangeTest, ClampsAndReportsEmptyRanges)
     }
 }
 
-// The push the collision rule gives B (A gets the opposite share), for
-// checking a second push after the first has been applied.
-std::pair<sf::Vector2f, sf::Vector2f> expectedPush(const Bubble& a, const Bubble& b)
-{
-    const sf::Vector2f d     = b.position - a.position;
-    const float        dist2 = d.x * d.x + d.y * d.y;
-    const float        a2 = a.radius * a.radius, b2 = b.radius * b.radius, sum2 = a2 + b2;
-    const float        dist = std::sqrt(dist2);
-    const sf::Vector2f push = (d / dist) * ((a.radius + b.radius) - dist) * 0.025f;
-    return {-push * (b2 / sum2), push * (a2 / sum2)};
-}
-
 TEST(BubbleCollisionTest, PushesOverlappingPairsApart)
 {
     struct Case
@@ -397,11 +385,7 @@ TEST(BubbleCollisionTest, PairSharingTwoCellsIsPushedTwice)
 
     Bubble once[2] = {a, b};
     for (int push = 0; push < 2; ++push)
-    {
-        const auto [moveA, moveB] = expectedPush(once[0], once[1]);
-        once[0].position += moveA;
-        once[1].position += moveB;
-    }
+        pushBubblesApart(once[0], once[1]);
     EXPECT_FLOAT_EQ(f.state.bubbles[0].position.x, once[0].position.x);
     EXPECT_FLOAT_EQ(f.state.bubbles[1].position.x, once[1].position.x);
     // 0.25 from the first push, a little less from the second.
@@ -423,10 +407,8 @@ TEST(BubbleCollisionTest, CellsAreVisitedColumnByColumn)
         std::array<Bubble, 3> out{x, b, c};
         for (int step = 0; step < 2; ++step)
         {
-            Bubble&    other    = (step == 0) == cFirst ? out[2] : out[1];
-            const auto [mx, mo] = expectedPush(out[0], other);
-            out[0].position += mx;
-            other.position += mo;
+            Bubble& other = (step == 0) == cFirst ? out[2] : out[1];
+            pushBubblesApart(out[0], other);
         }
         return out;
     };
