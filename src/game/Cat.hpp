@@ -6,6 +6,7 @@
 
 #include <SFML/System/Vector2.hpp>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace wf
@@ -19,7 +20,8 @@ enum class CatType : std::uint8_t
     Astro  = 4
 };
 
-inline constexpr std::size_t catTypeCount = 5;
+// The last kind's value plus one, as bubbleTypeCount.
+inline constexpr std::size_t catTypeCount = static_cast<std::size_t>(CatType::Astro) + 1;
 
 struct Cat
 {

@@ -28,9 +28,9 @@ struct GameState
     bool                    longerComboBought{false};
     bool                    moreBubblesBought{false};
     u64                     targetBubbleCount{250};
-    std::array<u64, 3>      bubbleValueByType{1, 25, 1};
-    std::array<float, 5>    catCooldownByType{1000.f, 2000.f, 5000.f, 1000.f, 1000.f};
-    std::array<float, 5>    catRangeByType{96.f, 64.f, 48.f, 256.f, 96.f};
+    std::array<u64, bubbleTypeCount> bubbleValueByType = perKind<bubbleTypeCount, u64>({1, 25, 1});
+    std::array<float, catTypeCount>  catCooldownByType = perKind<catTypeCount>({1000.f, 2000.f, 5000.f, 1000.f, 1000.f});
+    std::array<float, catTypeCount>  catRangeByType    = perKind<catTypeCount>({96.f, 64.f, 48.f, 256.f, 96.f});
     std::vector<std::string> catNames; // 90 names in shuffled order
     u32                     nextCatName{0};
 

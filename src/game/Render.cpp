@@ -39,13 +39,13 @@ const sf::Color opaqueWhite{255, 255, 255, 255};
 const sf::Color textOutlineColor{50, 84, 135, 255};
 
 // Red, green and blue of the range ring by CatType; the alpha is computed.
-const std::array<sf::Color, catTypeCount> ringColorByType{{
+const std::array<sf::Color, catTypeCount> ringColorByType = perKind<catTypeCount, sf::Color>({
     {0, 0, 255},   // Normal
     {64, 0, 128},  // Uni
     {255, 0, 0},   // Devil
     {0, 255, 0},   // Witch
     {255, 0, 0},   // Astro
-}};
+});
 
 // An opacity-like float to an alpha byte, truncated. Out-of-range values are
 // pinned instead of wrapping around the byte (and NaN reads as invisible).
@@ -137,17 +137,14 @@ struct ImageLook
     detail::QuadSkin skin;
 };
 
-constexpr std::size_t bubbleKinds   = 3;
-constexpr std::size_t particleKinds = 4;
-
 std::size_t bubbleKind(BubbleType type)
 {
-    return static_cast<std::size_t>(type) < bubbleKinds ? static_cast<std::size_t>(type) : 0;
+    return static_cast<std::size_t>(type) < bubbleTypeCount ? static_cast<std::size_t>(type) : 0;
 }
 
 std::size_t particleKind(ParticleType type)
 {
-    return static_cast<std::size_t>(type) < particleKinds ? static_cast<std::size_t>(type) : 0;
+    return static_cast<std::size_t>(type) < particleTypeCount ? static_cast<std::size_t>(type) : 0;
 }
 
 void writeBubble(sf::Vertex* corners, const Bubble& bubble, const ImageLook& look)
@@ -307,8 +304,8 @@ void writeFourParticles(sf::Vertex* corners, const Particle* p, const ImageLook*
 // enumeration draws as the plain one, as bubbleRect and particleRect do.
 void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, const AtlasRects& rects)
 {
-    ImageLook looks[bubbleKinds];
-    for (std::size_t k = 0; k < bubbleKinds; ++k)
+    ImageLook looks[bubbleTypeCount];
+    for (std::size_t k = 0; k < bubbleTypeCount; ++k)
     {
         const sf::FloatRect& rect = bubbleRect(rects, static_cast<BubbleType>(k));
         looks[k]                  = ImageLook{rect.width, rect.height, detail::makeQuadSkin(rect, opaqueWhite)};
@@ -329,8 +326,8 @@ void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, con
 
 void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particles, const AtlasRects& rects)
 {
-    ImageLook looks[particleKinds];
-    for (std::size_t k = 0; k < particleKinds; ++k)
+    ImageLook looks[particleTypeCount];
+    for (std::size_t k = 0; k < particleTypeCount; ++k)
     {
         const sf::FloatRect& rect = particleRect(rects, static_cast<ParticleType>(k));
         looks[k] = ImageLook{rect.width, rect.height, detail::makeQuadSkin(rect, sf::Color::Transparent)}; // tinted per particle

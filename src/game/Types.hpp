@@ -2,6 +2,8 @@
 
 #include <SFML/System/Vector2.hpp>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace wf
@@ -16,4 +18,18 @@ inline const sf::Vector2f boundaries{13660.f, 768.f};
 inline constexpr float        windowWidth  = 1366.f;
 inline constexpr float        windowHeight = 768.f;
 inline constexpr float        maxCameraX   = 6147.f; // (13660 - 1366) / 2
+
+// A table with one entry per kind of something (bubble, particle, cat),
+// checked when it is built: a kind added to the enumeration, and so to its
+// count, stops every table that lacks its entry from compiling instead of
+// leaving that entry zero.
+template <std::size_t kindCount, typename T, std::size_t entryCount>
+[[nodiscard]] constexpr std::array<T, kindCount> perKind(const T (&entries)[entryCount])
+{
+    static_assert(entryCount == kindCount, "one entry per kind");
+    std::array<T, kindCount> table{};
+    for (std::size_t k = 0; k < kindCount; ++k)
+        table[k] = entries[k];
+    return table;
+}
 } // namespace wf

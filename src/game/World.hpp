@@ -4,6 +4,7 @@
 
 #include <SFML/System/Vector2.hpp>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace wf
@@ -14,6 +15,9 @@ enum class BubbleType : std::uint8_t
     Star   = 1,
     Bomb   = 2
 };
+// The last kind's value plus one: a kind added above moves it, and with it
+// the size every per-kind table must have.
+inline constexpr std::size_t bubbleTypeCount = static_cast<std::size_t>(BubbleType::Bomb) + 1;
 
 struct Bubble
 {
@@ -32,6 +36,7 @@ enum class ParticleType : std::uint8_t
     Fire   = 2,
     Hex    = 3
 };
+inline constexpr std::size_t particleTypeCount = static_cast<std::size_t>(ParticleType::Hex) + 1;
 
 struct ParticleData
 {
