@@ -81,6 +81,7 @@ void walkColumnByColumn(GameState& state)
         for (u64 r = 0; r < rows; ++r)
             separateCellInPlace(state, state.gridCellStart[r * columns + c], state.gridCellStart[r * columns + c + 1]);
 }
+} // namespace
 
 #if defined(__SSE2__)
 // The collision pass, fast. The rule walks the cells column by column and
@@ -105,59 +106,16 @@ void walkColumnByColumn(GameState& state)
 // sifting of one anti-diagonal is done before the pushes of the one ahead
 // of it, so that the two overlap: it reads positions those pushes have yet
 // to move. No bubble is pushed twice on one anti-diagonal, and one push
-// moves a bubble by at most 2.5 % of the pair's two radii, so a pair sifted
-// out with twice that to spare cannot meet when its turn comes.
+// moves a bubble by at most pushFactor of the pair's two radii, so a pair
+// sifted out with twice that to spare cannot meet when its turn comes.
 namespace collision
 {
-constexpr std::size_t slotsPerCell = 192;
-constexpr std::size_t guardSlots   = 8; // eight-wide sifting reads up to six slots before a run
-constexpr std::size_t maxRun       = slotsPerCell - guardSlots; // and up to six past its end
-constexpr std::size_t minRun       = 16;
-constexpr std::size_t maxCells     = 7; // one wave over 13 rows; more are flushed in parts
-constexpr std::size_t paddingSlot  = guardSlots + maxCells * slotsPerCell; // and the one after it
-constexpr std::size_t slotCount    = paddingSlot + slotsPerCell;
-// A cell's anti-diagonal holds at most maxRun / 2 pairs; the sifting of a
-// cell writes up to seven past the pairs it keeps, the pushes pad with
-// three.
-constexpr std::size_t maxCandidates = maxCells * (maxRun / 2) + 8;
+namespace
+{
+constexpr std::size_t minRun = 16;
 
 constexpr float typicalReach = 26.f; // px, tunes the sifting bound; any value is safe
 constexpr float farAway      = 1.0e18f; // squares stay finite
-
-struct Cell
-{
-    u64         begin;
-    u64         end;
-    std::size_t size;
-    std::size_t base; // slot of the run's first bubble
-};
-
-// Lives across frames: the pass allocates nothing. The game runs one
-// collision pass at a time, on its one thread.
-struct Scratch
-{
-    // x, y per slot. The pushes read and write them as eight-byte pairs: a
-    // wider read of a pair just written would wait for the write to land.
-    alignas(32) float place[2 * slotCount];
-    // Radius and squared radius per slot, and the squared radius alone for
-    // the sifting.
-    alignas(32) float size[2 * slotCount];
-    alignas(32) float radius2[slotCount];
-    // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed
-    // and from the next one.
-    std::uint32_t kept[2][maxCandidates];
-    // Longest first once the wave is flushed: the cells that still have
-    // pairs on an anti-diagonal are the first `activeCells`.
-    Cell        cells[maxCells];
-    std::size_t cellCount;
-    std::size_t activeCells;
-};
-
-Scratch& scratch()
-{
-    static Scratch s;
-    return s;
-}
 
 // Wave step 2 is safe when every listing spans at most two columns and two
 // rows; otherwise one cell per wave, which is column order itself.
@@ -580,7 +538,7 @@ void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 template <typename Sift>
 void separateInWaves(GameState& state, Sift sift)
 {
-    Scratch& s = scratch();
+    Scratch& s = state.collisionScratch;
     resetPadding(s);
     s.cellCount           = 0;
     const SiftBound bound = siftBoundFor(fieldExtent(state.bubbles));
@@ -638,9 +596,9 @@ bool hasEightWide()
     static const bool supported = __builtin_cpu_supports("avx2");
     return supported;
 }
+} // namespace
 } // namespace collision
 #endif
-} // namespace
 
 void separateBubbles(GameState& state, CollisionSifting sifting)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/Cat.hpp"
+#include "game/CollisionScratch.hpp"
 #include "game/Input.hpp"
 #include "game/Types.hpp"
 #include "game/World.hpp"
@@ -50,6 +51,8 @@ struct GameState
     // more than two columns or rows.
     std::vector<GridListing> gridBubbleListings;
     bool                     gridListsWideBubble{false};
+    // Where the collision pass works on copies of a wave's cells.
+    collision::Scratch collisionScratch{};
 
     // One stamp per bubble so that a bomb blast pays each bubble at most
     // once, even when the bubble is listed in several of the visited cells.
