@@ -87,8 +87,9 @@ struct RenderResources
 // cooldown has run (0 while carried, 128 when ready).
 [[nodiscard]] sf::Color rangeRingColor(const Cat& cat, float cooldown);
 
-// Steps 3 to 7 of drawing: clears the batch and fills it with cats, bubbles,
-// particles and reward texts.
+// The play field's part of drawing, after the background and before the
+// heads-up texts: clears the batch and fills it with cats, bubbles,
+// particles and reward texts, in that order.
 void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
                     WorldBatchScratch& scratch);
 

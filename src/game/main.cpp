@@ -80,8 +80,9 @@ int main()
     wf::PngPreload preload({backgroundPath, logoPath});
     constexpr std::size_t preloadedBackground = 0, preloadedLogo = 1;
 
-    // 1, 2: without an output device there is nothing to play the game's
-    // sounds on; the message says how to run anyway.
+    // The audio context and the default output device: without one there
+    // is nothing to play the game's sounds on; the message says how to run
+    // anyway.
     std::optional<wf::AudioContext> audioContext = wf::AudioContext::create();
     if (!audioContext.has_value())
         return startUpFailed;
@@ -89,22 +90,23 @@ int main()
     if (!playbackDevice.has_value())
         return startUpFailed;
 
-    // 3: the white dot exists from here on.
+    // The graphics context, before the window: the white dot exists from
+    // here on.
     std::optional<wf::GraphicsContext> graphicsContext = wf::GraphicsContext::create();
     if (!graphicsContext.has_value())
         return startUpFailed;
 
-    // 4
+    // The window, at the highest anti-aliasing level the system reports.
     const unsigned int antiAliasingLevel = wf::GraphicsContext::getMaximumAntiAliasingLevel();
     sf::RenderWindow   window;
     wf::createWindow(window, wf::makeGameWindowSettings(antiAliasingLevel));
 
-    // 5
+    // The GUI binding on the window.
     wf::ImGuiContext gui;
     if (!gui.init(window))
         return -1;
 
-    // 6
+    // The atlas texture every sprite and glyph of the field is packed into.
     std::optional<sf::Texture> atlasTexture = wf::createTexture({4096u, 4096u}, {.sRgb = false, .smooth = true});
     if (!atlasTexture.has_value())
     {
@@ -114,7 +116,8 @@ int main()
     wf::TextureAtlas textureAtlas(std::move(*atlasTexture));
     atlasTexture.reset();
 
-    // 7, 8: the GUI's rasteriser gets the same file, already checked here.
+    // The game font on the atlas, then the same file for the GUI at 32 px
+    // (checked here once for both).
     if (!wf::checkAssetFile(fontPath, wf::AssetKind::TrueType))
         return startUpFailed;
     std::optional<wf::Font> font = wf::Font::openFromFile(fontPath, &textureAtlas);
@@ -125,25 +128,26 @@ int main()
     }
     ImFont* guiFont = gui.addFontFromFile(fontPath, 32.f);
 
-    // 9
+    // The music, streamed from its MP3 file.
     std::unique_ptr<wf::Mp3Music> music = wf::Mp3Music::openFromFile(musicPath);
     if (music == nullptr)
         return startUpFailed;
 
-    // 10, 11
+    // The sound buffers, then a sound on each.
     wf::SoundBoard soundBoard;
     for (std::size_t i = 0; i < wf::soundCount; ++i)
         if (!wf::loadSoundBuffer(soundBoard.getBuffer(static_cast<wf::SoundId>(i)), wf::soundFilePaths[i]))
             return startUpFailed;
     soundBoard.createSounds();
 
-    // 12
+    // The sprite images, in the order spriteImageNames lists them.
     std::array<sf::Image, wf::spriteImageNames.size()> images;
     for (std::size_t i = 0; i < images.size(); ++i)
         if (!wf::loadImageFile(images[i], spriteImagePath(i)))
             return startUpFailed;
 
-    // 13
+    // The logo and the background, textures of their own (decoded ahead
+    // where the preload managed it).
     std::optional<sf::Texture> logoTexture = loadWholeTexture(preload, preloadedLogo, logoPath);
     if (!logoTexture.has_value())
         return startUpFailed;
@@ -151,7 +155,8 @@ int main()
     if (!backgroundTexture.has_value())
         return startUpFailed;
 
-    // 14: the white dot first, then the images in load order.
+    // Packing: the white dot first, then the sprite images in load order,
+    // each rectangle kept where spriteRectTargets says.
     wf::AtlasRects                     rects{};
     const std::optional<sf::FloatRect> whiteDotRect = textureAtlas.add(wf::GraphicsContext::getBuiltInWhiteDotTexture());
     if (!whiteDotRect.has_value())
@@ -170,15 +175,15 @@ int main()
             *targets[i] = *rect;
     }
 
-    // 15
+    // The two heads-up texts.
     wf::Text moneyText(*font, "$0", 32);
     wf::Text comboText(*font, "x1", 24);
     wf::setUpHudTexts(moneyText, comboText);
 
-    // 16
+    // The initial game state, with the cat names shuffled once.
     wf::GameState state = wf::makeInitialGameState(wf::makeShuffledCatNames());
 
-    // 17: the finger map is part of the game state.
+    // The frame-rate and time-step clocks and the empty batch.
     sf::Clock            fpsClock;
     sf::Clock            deltaClock;
     wf::CPUDrawableBatch drawableBatch;
@@ -187,13 +192,13 @@ int main()
                                         comboText, drawableBatch);
     const wf::GameResources gameResources{rects, *font, soundBoard};
 
-    // 18, 19
+    // One meow, then the looping music.
     soundBoard.play(wf::SoundId::Meow);
     music->setLoop(true);
     music->play();
     music->setVolume(75.f);
 
-    // 20
+    // The frame loop, until the window closes or Escape is pressed.
     wf::Frame frame{window, gui, state, gameResources, renderResources, guiFont, fpsClock, deltaClock};
     while (wf::runFrame(frame) == wf::FrameResult::Continue)
     {
