@@ -44,7 +44,7 @@ wf::RealtimeInput nobodyTouches(const sf::Window& window)
 struct Game
 {
     sf::RenderWindow         window;
-    wf::ImGuiContext         gui;
+    wf::GuiBinding           gui;
     ImFont*                  guiFont{nullptr};
     sf::Texture              background;
     sf::Texture              logo;

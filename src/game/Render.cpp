@@ -580,7 +580,7 @@ void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float de
     target.draw(logo);
 }
 
-void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, ImGuiContext& gui)
+void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, GuiBinding& gui)
 {
     drawWorldAndHud(window, state, resources);
     gui.render(window);

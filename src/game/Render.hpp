@@ -25,7 +25,7 @@ struct GameState;
 struct AtlasRects;
 class CPUDrawableBatch;
 class Font;
-class ImGuiContext;
+class GuiBinding;
 class TextureAtlas;
 
 // The objects the world batch reuses for every item, kept from frame to
@@ -117,7 +117,7 @@ void updateHudShapes(HudShapes& hud, const Text& comboText, const GameState& sta
 [[nodiscard]] sf::Uint8 logoAlpha(float opacity);
 
 // Draws and displays the whole frame; decays the HUD pulses and the logo.
-void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, ImGuiContext& gui);
+void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, GuiBinding& gui);
 
 // Everything drawFrame does before the GUI, on any render target: world,
 // HUD and minimap. Used by drawFrame and by tests that render off-screen.

@@ -41,7 +41,7 @@ struct FpsTitle
 struct Frame
 {
     sf::RenderWindow&    window;
-    ImGuiContext&        gui;
+    GuiBinding&          gui;
     GameState&           state;
     const GameResources& gameResources;
     RenderResources&     renderResources;

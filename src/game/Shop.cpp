@@ -246,7 +246,7 @@ void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFon
     endShopWindow(guiFont);
 }
 
-void shopStep(GameState& state, const GameResources& resources, ImGuiContext& gui, sf::RenderWindow& window,
+void shopStep(GameState& state, const GameResources& resources, GuiBinding& gui, sf::RenderWindow& window,
               ImFont* guiFont)
 {
     gui.update(window, state.frameTime);

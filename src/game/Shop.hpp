@@ -15,7 +15,7 @@ namespace wf
 {
 struct GameState;
 struct GameResources;
-class ImGuiContext;
+class GuiBinding;
 class SoundPlayer;
 
 // A price too large for 64 bits is shown and compared as this value; no
@@ -32,7 +32,7 @@ bool shopRow(GameState& state, SoundPlayer& sounds, const char* label, const cha
 
 // Advances the GUI by state.frameTime and builds the "Menu" window,
 // applying purchases. guiFont may be null (tests).
-void shopStep(GameState& state, const GameResources& resources, ImGuiContext& gui, sf::RenderWindow& window,
+void shopStep(GameState& state, const GameResources& resources, GuiBinding& gui, sf::RenderWindow& window,
               ImFont* guiFont);
 
 // The "Menu" window pinned at the top-right corner, with its rows, inside an

@@ -102,7 +102,7 @@ int main()
     wf::createWindow(window, wf::makeGameWindowSettings(antiAliasingLevel));
 
     // The GUI binding on the window.
-    wf::ImGuiContext gui;
+    wf::GuiBinding gui;
     if (!gui.init(window))
         return -1;
 

@@ -71,14 +71,14 @@ std::unique_ptr<sf::Context> ensureGlContext()
 }
 } // namespace
 
-ImGuiContext::ImGuiContext() = default;
+GuiBinding::GuiBinding() = default;
 
-ImGuiContext::~ImGuiContext()
+GuiBinding::~GuiBinding()
 {
     shutdown();
 }
 
-bool ImGuiContext::init(sf::RenderWindow& window)
+bool GuiBinding::init(sf::RenderWindow& window)
 {
     if (m_initialised)
         return true;
@@ -116,7 +116,7 @@ bool ImGuiContext::init(sf::RenderWindow& window)
     return true;
 }
 
-void ImGuiContext::shutdown()
+void GuiBinding::shutdown()
 {
     if (!m_initialised)
         return;
@@ -206,7 +206,7 @@ void applyFrameToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, sf::Vector2u displ
     }
 }
 
-void ImGuiContext::processEvent(const sf::Window& /* window */, const sf::Event& event)
+void GuiBinding::processEvent(const sf::Window& /* window */, const sf::Event& event)
 {
     if (!m_initialised)
         return;
@@ -216,7 +216,7 @@ void ImGuiContext::processEvent(const sf::Window& /* window */, const sf::Event&
     applyEventToGuiIo(ImGui::GetIO(), m_mouseButtons, event);
 }
 
-void ImGuiContext::update(sf::RenderWindow& window, sf::Time dt)
+void GuiBinding::update(sf::RenderWindow& window, sf::Time dt)
 {
     if (!m_initialised)
         return;
@@ -245,7 +245,7 @@ void ImGuiContext::update(sf::RenderWindow& window, sf::Time dt)
     m_frameStarted = true;
 }
 
-void ImGuiContext::render(sf::RenderTarget& target)
+void GuiBinding::render(sf::RenderTarget& target)
 {
     if (!m_initialised || !m_frameStarted)
         return;
@@ -261,7 +261,7 @@ void ImGuiContext::render(sf::RenderTarget& target)
     target.resetGLStates();
 }
 
-ImFont* ImGuiContext::addFontFromFile(const char* path, float sizePixels)
+ImFont* GuiBinding::addFontFromFile(const char* path, float sizePixels)
 {
     if (!m_initialised)
         return nullptr;

@@ -39,13 +39,13 @@ void applyFrameToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, sf::Vector2u displ
 // The GUI binding: feeds SFML events to Dear ImGui, advances it by the frame
 // time and renders its draw lists with ImGui's OpenGL2 back end, with SFML's
 // GL state saved around it. One per window.
-class ImGuiContext
+class GuiBinding
 {
 public:
-    ImGuiContext();
-    ~ImGuiContext();
-    ImGuiContext(const ImGuiContext&)            = delete;
-    ImGuiContext& operator=(const ImGuiContext&) = delete;
+    GuiBinding();
+    ~GuiBinding();
+    GuiBinding(const GuiBinding&)            = delete;
+    GuiBinding& operator=(const GuiBinding&) = delete;
 
     // Creates the ImGui context on the window with the default font loaded.
     [[nodiscard]] bool init(sf::RenderWindow& window);

@@ -58,7 +58,7 @@ protected:
 
     std::optional<wf::GraphicsContext> context;
     sf::RenderWindow                   window;
-    wf::ImGuiContext                   gui;
+    wf::GuiBinding                     gui;
 };
 
 TEST_F(GuiRender, DrawsItsWindowWithoutGlErrorsAndLeavesSfmlDrawingIntact)

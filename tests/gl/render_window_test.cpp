@@ -115,7 +115,7 @@ protected:
     }
 
     sf::RenderWindow           window{sf::VideoMode(1366, 768), "Whiskerfoam", sf::Style::Titlebar | sf::Style::Close};
-    ImGuiContext               gui;
+    GuiBinding                 gui;
     TextureAtlas               atlas{makeAtlasTexture()};
     Font                       font{openGameFont(atlas)};
     AtlasRects                 rects{packRects(atlas)};

@@ -143,7 +143,7 @@ protected:
 
     std::optional<wf::GraphicsContext>     graphicsContext;
     sf::RenderWindow                       window;
-    wf::ImGuiContext                       gui;
+    wf::GuiBinding                         gui;
     std::unique_ptr<wf::TextureAtlas>      atlas;
     std::optional<wf::Font>                font;
     ImFont*                                guiFont{nullptr};

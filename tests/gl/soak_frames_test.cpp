@@ -613,7 +613,7 @@ struct SoakGame
 
     std::optional<GraphicsContext> graphicsContext{makeGraphicsContext()};
     sf::RenderWindow               window;
-    ImGuiContext                   gui;
+    GuiBinding                     gui;
     ImFont*                        guiFont{nullptr};
     TextureAtlas                   atlas{makeAtlas()};
     Font                           font{openFont(atlas)};
