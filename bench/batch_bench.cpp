@@ -71,12 +71,12 @@ std::vector<wf::Sprite> makeSprites(std::size_t count, bool offscreen)
     std::vector<wf::Sprite>               sprites(count);
     for (wf::Sprite& sprite : sprites)
     {
-        sprite.textureRect = scene().discRect;
-        sprite.position    = {x(engine) + (offscreen ? -20000.f : 0.f), y(engine)};
-        sprite.origin      = {16.f, 16.f};
-        const float s      = size(engine);
-        sprite.scale       = {s, s};
-        sprite.rotation    = angle(engine);
+        sprite.textureRect     = scene().discRect;
+        sprite.position        = {x(engine) + (offscreen ? -20000.f : 0.f), y(engine)};
+        sprite.origin          = {16.f, 16.f};
+        const float s          = size(engine);
+        sprite.scale           = {s, s};
+        sprite.rotationRadians = angle(engine);
     }
     return sprites;
 }
@@ -157,7 +157,7 @@ std::vector<sf::Sprite> makeSfmlSprites(const std::vector<wf::Sprite>& sprites, 
         sfSprite.setPosition(sprite.position);
         sfSprite.setOrigin(sprite.origin);
         sfSprite.setScale(sprite.scale);
-        sfSprite.setRotation(sprite.rotation * 57.29578f);
+        sfSprite.setRotation(sprite.rotationRadians * 57.29578f);
         result.push_back(sfSprite);
     }
     return result;

@@ -58,12 +58,12 @@ constexpr std::string_view statusSuffix(CatType type)
 Sprite makeCatSprite(const sf::FloatRect& rect, float scale)
 {
     Sprite sprite;
-    sprite.position    = {200.f, 200.f};
-    sprite.scale       = {scale, scale};
-    sprite.origin      = {rect.width / 2.f, rect.height / 2.f};
-    sprite.rotation    = 0.f;
-    sprite.textureRect = rect;
-    sprite.color       = sf::Color::White;
+    sprite.position        = {200.f, 200.f};
+    sprite.scale           = {scale, scale};
+    sprite.origin          = {rect.width / 2.f, rect.height / 2.f};
+    sprite.rotationRadians = 0.f;
+    sprite.textureRect     = rect;
+    sprite.color           = sf::Color::White;
     return sprite;
 }
 
@@ -135,9 +135,9 @@ void startStatusPulse(Cat& cat)
 
 void reachFor(Cat& cat, sf::Vector2f target)
 {
-    cat.pawSprite.position = target;
-    cat.pawSprite.color.a  = 255;
-    cat.pawSprite.rotation = pawAngleTowards(cat.position, target);
+    cat.pawSprite.position        = target;
+    cat.pawSprite.color.a         = 255;
+    cat.pawSprite.rotationRadians = pawAngleTowards(cat.position, target);
 }
 
 std::size_t findTargetBubble(const GameState& state, const Cat& cat, float range)

@@ -17,7 +17,8 @@ namespace wf
 // outline vertex at the outline rectangle's top-left corner.
 //
 // CircleShape and RectangleShape only differ in how they produce points;
-// they share this record and its geometry update.
+// they share this record and its geometry update. Unlike SFML's shapes of
+// the same names, they turn by radians.
 class Shape
 {
 public:

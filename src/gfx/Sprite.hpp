@@ -7,13 +7,13 @@
 namespace wf
 {
 // A textured quad as a plain value: the batch reads these fields directly.
-// Rotation is in radians; textureRect is in atlas pixels.
+// Unlike sf::Sprite it turns by radians; textureRect is in atlas pixels.
 struct Sprite
 {
     sf::Vector2f  position{0.f, 0.f};
     sf::Vector2f  scale{1.f, 1.f};
     sf::Vector2f  origin{0.f, 0.f};
-    float         rotation{0.f};
+    float         rotationRadians{0.f};
     sf::FloatRect textureRect{};
     sf::Color     color{255, 255, 255, 255};
 };

@@ -131,7 +131,7 @@ struct QuadSkin
 
 [[gnu::always_inline]] inline void writeSpriteQuad(sf::Vertex* v, const Sprite& sprite)
 {
-    writeQuad(v, makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotation), sprite.textureRect.width,
+    writeQuad(v, makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotationRadians), sprite.textureRect.width,
               sprite.textureRect.height, makeQuadSkin(sprite.textureRect, sprite.color));
 }
 } // namespace wf::detail

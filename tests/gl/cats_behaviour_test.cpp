@@ -96,7 +96,7 @@ TEST_F(CatBehaviour, ReadyCatWaitsAtItsCooldownAndActsInTheFirstFrameABubbleEnte
     // The paw jumped onto the target, fully visible, pointing at it.
     EXPECT_EQ(cat.pawSprite.position, sf::Vector2f(595.f, 400.f));
     EXPECT_EQ(cat.pawSprite.color.a, 255);
-    EXPECT_NEAR(cat.pawSprite.rotation, 0.7853982f, 1e-6f);
+    EXPECT_NEAR(cat.pawSprite.rotationRadians, 0.7853982f, 1e-6f);
     EXPECT_EQ(cat.statusPulseScale, 1.5f);
     EXPECT_LE(std::abs(cat.statusPulseRotation), 0.3f);
 

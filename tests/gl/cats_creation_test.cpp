@@ -40,7 +40,7 @@ TEST_F(CatCreation, MakeCatFillsEveryField)
         EXPECT_EQ(c.sprite.position, sf::Vector2f(200.f, 200.f));
         EXPECT_EQ(c.sprite.scale, sf::Vector2f(c.scale, c.scale));
         EXPECT_EQ(c.sprite.origin, sf::Vector2f(c.rect.width / 2.f, c.rect.height / 2.f));
-        EXPECT_EQ(c.sprite.rotation, 0.f);
+        EXPECT_EQ(c.sprite.rotationRadians, 0.f);
         EXPECT_EQ(c.sprite.textureRect, c.rect);
         EXPECT_EQ(c.sprite.color, sf::Color(255, 255, 255, 255));
     }

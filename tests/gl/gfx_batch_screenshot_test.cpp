@@ -88,7 +88,7 @@ protected:
             sprite.position = {20.f + static_cast<float>(i % 9) * 52.f, 30.f + static_cast<float>(i / 9) * 60.f};
             sprite.origin   = {std::abs(sprite.textureRect.width) / 2.f, sprite.textureRect.height / 2.f};
             sprite.scale    = {0.6f + 0.1f * static_cast<float>(i % 5), 0.6f + 0.1f * static_cast<float>(i % 5)};
-            sprite.rotation = static_cast<float>(i) * 0.37f - pi;
+            sprite.rotationRadians = static_cast<float>(i) * 0.37f - pi;
             sprite.color    = {255, static_cast<std::uint8_t>(255 - 5 * i), 255, static_cast<std::uint8_t>(120 + 3 * i)};
             m_sprites.push_back(sprite);
         }
@@ -176,7 +176,7 @@ protected:
                                             static_cast<int>(sprite.textureRect.height)));
             sfSprite.setColor(sprite.color);
             sf::RenderStates states;
-            states.transform = toSfml(wf::makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotation));
+            states.transform = toSfml(wf::makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotationRadians));
             m_target.draw(sfSprite, states);
         }
         for (const wf::Shape* shape : {static_cast<const wf::Shape*>(&m_ring), static_cast<const wf::Shape*>(&m_box)})

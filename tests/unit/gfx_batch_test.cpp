@@ -78,10 +78,10 @@ TEST(DrawableBatch, RotationIsWrappedIntoOneTurnFirst)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.angle);
-        wf::Sprite a = exampleSprite();
-        wf::Sprite b = exampleSprite();
-        a.rotation   = c.angle;
-        b.rotation   = c.equivalent;
+        wf::Sprite a      = exampleSprite();
+        wf::Sprite b      = exampleSprite();
+        a.rotationRadians = c.angle;
+        b.rotationRadians = c.equivalent;
         wf::CPUDrawableBatch batchA, batchB;
         batchA.add(a);
         batchB.add(b);
@@ -102,10 +102,10 @@ TEST(DrawableBatch, SpritesWrittenInOneRunMatchSpritesAddedOneByOne)
     {
         wf::Sprite s = exampleSprite();
         s.position += {13.f * static_cast<float>(k), -7.f * static_cast<float>(k)};
-        s.rotation    = 0.9f * static_cast<float>(k) - 2.f; // none, negative, past a turn
-        s.scale       = {0.5f + 0.25f * static_cast<float>(k), k % 2 == 0 ? 1.f : -2.f};
-        s.textureRect = k % 3 == 0 ? sf::FloatRect{50.f, 60.f, -30.f, -40.f} : s.textureRect;
-        s.color.a     = static_cast<sf::Uint8>(30 * k);
+        s.rotationRadians = 0.9f * static_cast<float>(k) - 2.f; // none, negative, past a turn
+        s.scale           = {0.5f + 0.25f * static_cast<float>(k), k % 2 == 0 ? 1.f : -2.f};
+        s.textureRect     = k % 3 == 0 ? sf::FloatRect{50.f, 60.f, -30.f, -40.f} : s.textureRect;
+        s.color.a         = static_cast<sf::Uint8>(30 * k);
         sprites.push_back(s);
     }
     wf::CircleShape ring(12.f, 8);
