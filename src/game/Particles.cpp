@@ -47,12 +47,6 @@ TextParticle makeRewardText(float x, float y, u64 reward, i32 combo)
 
 namespace
 {
-void spawnParticles(std::vector<Particle>& particles, sf::Vector2f at, int count, ParticleType type, float speedFactor, float sizeFactor)
-{
-    for (int i = 0; i < count; ++i)
-        particles.push_back(makeParticle(at, type, speedFactor, sizeFactor));
-}
-
 void advance(ParticleData& data, float dt)
 {
     data.velocity.y += data.gravity * dt;
@@ -72,40 +66,41 @@ void advanceAndCompact(std::vector<T>& items, float dt)
 }
 } // namespace
 
-void spawnPopSparkle(std::vector<Particle>& particles, sf::Vector2f at)
+namespace
 {
-    spawnParticles(particles, at, 32, ParticleType::Normal, 0.5f, 0.5f);
-}
+// What a recipe appends: `count` particles of one kind, their speed and
+// size ranges scaled by the two factors.
+struct ParticleRecipe
+{
+    int          count;
+    ParticleType type;
+    float        speedFactor;
+    float        sizeFactor;
+};
 
-void spawnPopBurst(std::vector<Particle>& particles, sf::Vector2f at)
-{
-    spawnParticles(particles, at, 8, ParticleType::Normal, 0.25f, 1.2f);
-}
+//                                     count  kind                    speed  size
+constexpr ParticleRecipe popSparkle    {32,    ParticleType::Normal,  0.5f,  0.5f};
+constexpr ParticleRecipe popBurst      {8,     ParticleType::Normal,  0.25f, 1.2f};
+constexpr ParticleRecipe starSparkle   {16,    ParticleType::Star,    0.35f, 0.25f};
+constexpr ParticleRecipe explosionFire {32,    ParticleType::Fire,    1.f,   3.f};
+constexpr ParticleRecipe shineSparkle  {4,     ParticleType::Star,    0.35f, 0.25f};
+constexpr ParticleRecipe devilSpark    {8,     ParticleType::Fire,    0.35f, 1.25f};
+constexpr ParticleRecipe hexSparkle    {8,     ParticleType::Hex,     0.35f, 0.5f};
 
-void spawnStarSparkle(std::vector<Particle>& particles, sf::Vector2f at)
+void spawn(std::vector<Particle>& particles, sf::Vector2f at, const ParticleRecipe& recipe)
 {
-    spawnParticles(particles, at, 16, ParticleType::Star, 0.35f, 0.25f);
+    for (int i = 0; i < recipe.count; ++i)
+        particles.push_back(makeParticle(at, recipe.type, recipe.speedFactor, recipe.sizeFactor));
 }
+} // namespace
 
-void spawnExplosionFire(std::vector<Particle>& particles, sf::Vector2f at)
-{
-    spawnParticles(particles, at, 32, ParticleType::Fire, 1.f, 3.f);
-}
-
-void spawnShineSparkle(std::vector<Particle>& particles, sf::Vector2f at)
-{
-    spawnParticles(particles, at, 4, ParticleType::Star, 0.35f, 0.25f);
-}
-
-void spawnDevilSpark(std::vector<Particle>& particles, sf::Vector2f at)
-{
-    spawnParticles(particles, at, 8, ParticleType::Fire, 0.35f, 1.25f);
-}
-
-void spawnHexSparkle(std::vector<Particle>& particles, sf::Vector2f at)
-{
-    spawnParticles(particles, at, 8, ParticleType::Hex, 0.35f, 0.5f);
-}
+void spawnPopSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, popSparkle); }
+void spawnPopBurst(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, popBurst); }
+void spawnStarSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, starSparkle); }
+void spawnExplosionFire(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, explosionFire); }
+void spawnShineSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, shineSparkle); }
+void spawnDevilSpark(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, devilSpark); }
+void spawnHexSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, hexSparkle); }
 
 void updateParticles(GameState& state, float deltaTimeMs)
 {
