@@ -5,7 +5,8 @@
 # Every script runs under a virtual X server of its own: call
 # wf_own_display "$0" "$@" first; it re-executes the script under xvfb-run.
 
-WF_SCREEN="-screen 0 1366x768x24"
+# A library that sources this one may set its own screen first.
+WF_SCREEN=${WF_SCREEN:-"-screen 0 1366x768x24"}
 
 wf_own_display() {
     if [ -z "${WF_E2E_OWN_DISPLAY:-}" ]; then

@@ -3,52 +3,48 @@
 # at screenshots by regions and colours (tests/e2e/play_probe.py).
 #
 # Environment (set by ctest): WF_GAME, the executable; WF_BINARY_DIR, the
-# build tree with resources/; WF_SOURCE_DIR, the source tree.
+# build tree with resources/; WF_SOURCE_DIR, the source tree. Built on
+# lib.sh (sourced below): the game runs as wf_start starts it, with its pid
+# in WF_PID and its working directory PLAY_TMP (WF_TMP).
 #
 # Usage: . "$(dirname "$0")/play_lib.sh"; play_own_display "$0" "$@";
 #        play_setup; play_start; ...
 
 # -noreset: the server would otherwise reset whenever its last client
 # disconnects, and a screenshot taken during the reset fails.
-PLAY_SCREEN="-screen 0 1366x768x24 -noreset"
+WF_SCREEN="-screen 0 1366x768x24 -noreset"
 PLAY_DIR=$(cd "$(dirname "$0")" && pwd)
+. "$PLAY_DIR/lib.sh"
 PLAY_PROBE="$PLAY_DIR/play_probe.py"
 
 # Re-runs the calling script under its own virtual X server (tests may run
 # in parallel, each with its own display).
 play_own_display() {
-    if [ -z "${PLAY_OWN_DISPLAY:-}" ]; then
-        PLAY_OWN_DISPLAY=1
-        export PLAY_OWN_DISPLAY
-        exec xvfb-run -a -s "$PLAY_SCREEN" sh "$@"
-    fi
+    wf_own_display "$@"
 }
 
 play_fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "${PLAY_TMP:-}" ] && [ -n "${PLAY_KEEP:-}" ]; then
-        echo "screenshots kept in $PLAY_TMP" >&2
-        PLAY_TMP=
+    if [ -n "${WF_TMP:-}" ] && [ -n "${PLAY_KEEP:-}" ]; then
+        echo "screenshots kept in $WF_TMP" >&2
+        WF_TMP=
     fi
-    exit 1
+    wf_fail "$@"
 }
 
 play_note() {
-    echo "$*"
+    wf_note "$@"
 }
 
 play_setup() {
-    [ -n "${WF_GAME:-}" ] || play_fail "WF_GAME is not set"
-    [ -x "$WF_GAME" ] || play_fail "no game executable at $WF_GAME"
-    [ -d "${WF_BINARY_DIR:-}/resources" ] || play_fail "no resources in WF_BINARY_DIR=${WF_BINARY_DIR:-}"
-    PLAY_TMP=$(mktemp -d "${TMPDIR:-/tmp}/wf_play.XXXXXX")
+    wf_require_game
+    PLAY_TMP=$WF_TMP
     trap 'play_cleanup' EXIT INT TERM
     # The game reads resources/ from its working directory and writes the
     # GUI's settings file there: give it a directory of its own.
-    ln -s "$WF_BINARY_DIR/resources" "$PLAY_TMP/resources"
+    ln -s "$WF_RESOURCES" "$PLAY_TMP/resources"
     # The backdrop at the camera's start, to tell the world from what is
     # drawn over it.
-    convert "$WF_BINARY_DIR/resources/background.png" -crop 1366x768+0+0 +repage -depth 8 \
+    convert "$WF_RESOURCES/background.png" -crop 1366x768+0+0 +repage -depth 8 \
         "ppm:$PLAY_TMP/background.ppm" || play_fail "cannot read the background image"
 }
 
@@ -56,41 +52,21 @@ play_cleanup() {
     for key in F4 Left Right; do
         xdotool keyup "$key" 2>/dev/null
     done
-    if [ -n "${PLAY_PID:-}" ] && kill -0 "$PLAY_PID" 2>/dev/null; then
-        kill -KILL "$PLAY_PID" 2>/dev/null
-    fi
-    [ -n "${PLAY_TMP:-}" ] && rm -rf "$PLAY_TMP"
+    wf_cleanup
 }
 
 # Starts the game and waits (up to 60 s) until its first frame has been
 # shown: the title turns into "FPS: ...".
 play_start() {
-    (cd "$PLAY_TMP" && ALSOFT_DRIVERS=null exec "$WF_GAME" > "$PLAY_TMP/out.txt" 2> "$PLAY_TMP/err.txt") &
-    PLAY_PID=$!
-    n=0
-    while [ "$n" -lt 600 ]; do
-        kill -0 "$PLAY_PID" 2>/dev/null || play_fail "the game exited at start: $(cat "$PLAY_TMP/err.txt")"
-        PLAY_WINDOW=$(xdotool search --name '^FPS: ' 2>/dev/null | head -n 1)
-        [ -n "$PLAY_WINDOW" ] && return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    play_fail "no frame shown within 60 s"
+    wf_start_window "$PLAY_TMP" '^FPS: ' 60 ALSOFT_DRIVERS=null ||
+        play_fail "no frame shown within 60 s: $(cat "$PLAY_TMP/err.txt")"
 }
 
 # Quits with Escape and checks the game ends cleanly.
 play_quit() {
     xdotool key Escape
-    n=0
-    while kill -0 "$PLAY_PID" 2>/dev/null; do
-        [ "$n" -lt 200 ] || play_fail "the game did not quit on Escape"
-        sleep 0.1
-        n=$((n + 1))
-    done
-    wait "$PLAY_PID"
-    status=$?
-    PLAY_PID=
-    [ "$status" -eq 0 ] || play_fail "the game exited with status $status"
+    wf_wait_exit 20
+    [ "$WF_STATUS" = 0 ] || play_fail "the game did not quit cleanly on Escape (status $WF_STATUS)"
 }
 
 # play_shot NAME: a screenshot of the whole screen as $PLAY_TMP/NAME.ppm.
