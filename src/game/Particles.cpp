@@ -78,6 +78,7 @@ struct ParticleRecipe
     float        sizeFactor;
 };
 
+// clang-format off
 //                                     count  kind                    speed  size
 constexpr ParticleRecipe popSparkle    {32,    ParticleType::Normal,  0.5f,  0.5f};
 constexpr ParticleRecipe popBurst      {8,     ParticleType::Normal,  0.25f, 1.2f};
@@ -86,6 +87,7 @@ constexpr ParticleRecipe explosionFire {32,    ParticleType::Fire,    1.f,   3.f
 constexpr ParticleRecipe shineSparkle  {4,     ParticleType::Star,    0.35f, 0.25f};
 constexpr ParticleRecipe devilSpark    {8,     ParticleType::Fire,    0.35f, 1.25f};
 constexpr ParticleRecipe hexSparkle    {8,     ParticleType::Hex,     0.35f, 0.5f};
+// clang-format on
 
 void spawn(std::vector<Particle>& particles, sf::Vector2f at, const ParticleRecipe& recipe)
 {
@@ -94,13 +96,40 @@ void spawn(std::vector<Particle>& particles, sf::Vector2f at, const ParticleReci
 }
 } // namespace
 
-void spawnPopSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, popSparkle); }
-void spawnPopBurst(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, popBurst); }
-void spawnStarSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, starSparkle); }
-void spawnExplosionFire(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, explosionFire); }
-void spawnShineSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, shineSparkle); }
-void spawnDevilSpark(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, devilSpark); }
-void spawnHexSparkle(std::vector<Particle>& particles, sf::Vector2f at) { spawn(particles, at, hexSparkle); }
+void spawnPopSparkle(std::vector<Particle>& particles, sf::Vector2f at)
+{
+    spawn(particles, at, popSparkle);
+}
+
+void spawnPopBurst(std::vector<Particle>& particles, sf::Vector2f at)
+{
+    spawn(particles, at, popBurst);
+}
+
+void spawnStarSparkle(std::vector<Particle>& particles, sf::Vector2f at)
+{
+    spawn(particles, at, starSparkle);
+}
+
+void spawnExplosionFire(std::vector<Particle>& particles, sf::Vector2f at)
+{
+    spawn(particles, at, explosionFire);
+}
+
+void spawnShineSparkle(std::vector<Particle>& particles, sf::Vector2f at)
+{
+    spawn(particles, at, shineSparkle);
+}
+
+void spawnDevilSpark(std::vector<Particle>& particles, sf::Vector2f at)
+{
+    spawn(particles, at, devilSpark);
+}
+
+void spawnHexSparkle(std::vector<Particle>& particles, sf::Vector2f at)
+{
+    spawn(particles, at, hexSparkle);
+}
 
 void updateParticles(GameState& state, float deltaTimeMs)
 {
