@@ -8,11 +8,11 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=${JOBS:-$(nproc)}
 "$ROOT/scripts/setup.sh"
 
-cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWF_WERROR=ON
 cmake --build "$ROOT/build" -j "$JOBS"
 
 cmake -S "$ROOT" -B "$ROOT/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DWF_SANITIZE=ON -DWF_GAME=OFF -DWF_BENCH=OFF
+    -DWF_SANITIZE=ON -DWF_GAME=OFF -DWF_BENCH=OFF -DWF_WERROR=ON
 cmake --build "$ROOT/build-sanitize" -j "$JOBS"
 
 run_ctest() {
