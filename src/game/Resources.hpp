@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/Sound.hpp"
+#include "game/Types.hpp"
 
 #include <SFML/Graphics/Rect.hpp>
 
@@ -39,14 +40,16 @@ inline constexpr std::array<const char*, 16> spriteImageNames{
     "unicatpaw.png",    "devilcatpaw.png",  "particle.png",    "starparticle.png", "fireparticle.png",
     "hexparticle.png",  "witchcat.png",     "witchcatpaw.png", "astromeow.png",   "bomb.png"};
 
-// Where the rectangle of each sprite image, in the order above, is kept.
-// The astronaut cat is packed but nothing draws it: its entry is null.
+// Where the rectangle of each sprite image, in the order above, is kept:
+// a name added above without its entry here does not build. The astronaut
+// cat is packed but nothing draws it: its entry is null.
 [[nodiscard]] inline std::array<sf::FloatRect*, spriteImageNames.size()> spriteRectTargets(AtlasRects& rects)
 {
-    return {&rects.bubble,      &rects.starBubble,   &rects.cat,          &rects.unicat,
-            &rects.devilcat,    &rects.catPaw,       &rects.unicatPaw,    &rects.devilcatPaw,
-            &rects.particle,    &rects.starParticle, &rects.fireParticle, &rects.hexParticle,
-            &rects.witchcat,    &rects.witchcatPaw,  nullptr,             &rects.bomb};
+    return perKind<spriteImageNames.size(), sf::FloatRect*>(
+        {&rects.bubble,   &rects.starBubble,   &rects.cat,          &rects.unicat,
+         &rects.devilcat, &rects.catPaw,       &rects.unicatPaw,    &rects.devilcatPaw,
+         &rects.particle, &rects.starParticle, &rects.fireParticle, &rects.hexParticle,
+         &rects.witchcat, &rects.witchcatPaw,  nullptr,             &rects.bomb});
 }
 
 // What the game's rules need from start-up: the atlas rectangles (the

@@ -19,10 +19,10 @@ inline constexpr float        windowWidth  = 1366.f;
 inline constexpr float        windowHeight = 768.f;
 inline constexpr float        maxCameraX   = 6147.f; // (13660 - 1366) / 2
 
-// A table with one entry per kind of something (bubble, particle, cat),
-// checked when it is built: a kind added to the enumeration, and so to its
-// count, stops every table that lacks its entry from compiling instead of
-// leaving that entry zero.
+// A table with one entry per kind of something (bubble, particle, cat,
+// sprite image), checked when it is built: a kind added to its enumeration,
+// and so to its count, stops every table that lacks its entry from
+// compiling instead of leaving that entry zero.
 template <std::size_t kindCount, typename T, std::size_t entryCount>
 [[nodiscard]] constexpr std::array<T, kindCount> perKind(const T (&entries)[entryCount])
 {
