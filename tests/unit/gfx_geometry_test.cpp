@@ -150,8 +150,8 @@ TEST(SpriteBounds, LocalBoundsIgnoreMirroringAndGlobalBoundsFollowTheTransform)
     expectRectNear(wf::getGlobalBounds(sprite), {70.f, 30.f, 60.f, 40.f});
 
     // A quarter turn clockwise (y down) swaps the extents.
-    sprite.scale    = {1.f, 1.f};
-    sprite.origin   = {0.f, 0.f};
+    sprite.scale           = {1.f, 1.f};
+    sprite.origin          = {0.f, 0.f};
     sprite.rotationRadians = pi / 2.f;
     expectRectNear(wf::getGlobalBounds(sprite), {60.f, 50.f, 40.f, 30.f}, 0.01f);
 }
