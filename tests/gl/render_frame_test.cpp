@@ -11,6 +11,7 @@
 #include "gfx/SpriteQuad.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
+#include "support/FrameScene.hpp"
 #include "support/GameAssets.hpp"
 #include "support/KeepDisplayOpen.hpp"
 
@@ -33,8 +34,6 @@ namespace wf
 {
 namespace
 {
-using test::makeAtlasTexture;
-using test::openGameFont;
 using test::packSolid;
 using test::solidTexture;
 
@@ -50,10 +49,16 @@ constexpr std::size_t spriteVertices    = 4;
 constexpr std::size_t ringFillVertices  = 34; // 32 points, the centre and the closing point
 constexpr std::size_t ringOutlineVertices = 66;
 
-class FrameDrawing : public ::testing::Test
+// A hidden GL context before the scene's textures.
+struct HiddenContext
+{
+    sf::Context context;
+};
+
+class FrameDrawing : public ::testing::Test, protected HiddenContext, protected test::FrameScene
 {
 protected:
-    FrameDrawing()
+    FrameDrawing() : FrameScene(solidTexture(300, 300, backgroundBlue), solidTexture(200, 100, logoRed))
     {
         rects.whiteDot     = packSolid(atlas, 1, 1, sf::Color::White);
         rects.bubble       = packSolid(atlas, 64, 64, bubbleRed);
@@ -71,18 +76,6 @@ protected:
         rects.starParticle = packSolid(atlas, 9, 9, sf::Color::Cyan);
         rects.fireParticle = packSolid(atlas, 10, 10, sf::Color::Cyan);
         rects.hexParticle  = packSolid(atlas, 11, 11, sf::Color::Cyan);
-
-        for (Text* text : {&moneyText, &comboText})
-        {
-            text->setFillColor(sf::Color::White);
-            text->setOutlineColor(sf::Color(50, 84, 135));
-        }
-        moneyText.setOutlineThickness(2.f);
-        moneyText.setPosition({15.f, 70.f});
-        comboText.setOutlineThickness(1.5f);
-        comboText.setPosition({15.f, 105.f});
-
-        state.worldView = makeWorldView(0.f);
     }
 
     Cat makeTestCat(CatType type, sf::Vector2f position, sf::Vector2f rangeOffset, float cooldownTimer)
@@ -130,18 +123,6 @@ protected:
         }
         return ring;
     }
-
-    sf::Context          context;
-    TextureAtlas         atlas{makeAtlasTexture()};
-    Font                 font{openGameFont(atlas)};
-    AtlasRects           rects{};
-    sf::Texture          backgroundTexture{solidTexture(300, 300, backgroundBlue)};
-    sf::Texture          logoTexture{solidTexture(200, 100, logoRed)};
-    Text                 moneyText{font, "$0", 32};
-    Text                 comboText{font, "x1", 24};
-    CPUDrawableBatch     batch;
-    RenderResources      resources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
-    GameState            state;
 };
 
 TEST_F(FrameDrawing, AnEmptyWorldLeavesTheBatchEmpty)

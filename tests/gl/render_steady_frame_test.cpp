@@ -13,6 +13,7 @@
 #include "gfx/TextureAtlas.hpp"
 #include "support/GameAssets.hpp"
 #include "support/CountingAllocator.hpp"
+#include "support/FrameScene.hpp"
 #include "support/KeepDisplayOpen.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -33,17 +34,15 @@ namespace wf
 {
 namespace
 {
-using test::makeAtlasTexture;
-using test::openGameFont;
 using test::packSolid;
 using test::solidTexture;
 
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
-class SteadyFrame : public ::testing::Test
+class SteadyFrame : public ::testing::Test, protected test::FrameScene
 {
 protected:
-    SteadyFrame()
+    SteadyFrame() : FrameScene(solidTexture(512, 256, sf::Color::Blue), solidTexture(256, 128, sf::Color::Red))
     {
         if (!target.create(1366, 768))
             std::abort();
@@ -57,9 +56,6 @@ protected:
         rects.starParticle = packSolid(atlas, 8, 8, sf::Color::Cyan);
         rects.fireParticle = packSolid(atlas, 8, 8, sf::Color::Cyan);
         rects.hexParticle  = packSolid(atlas, 8, 8, sf::Color::Cyan);
-        moneyText.setOutlineThickness(2.f);
-        comboText.setOutlineThickness(1.5f);
-        comboText.setPosition({15.f, 105.f});
 
         // A busy field: cats of every kind, bubbles of every kind, particles
         // and reward texts, a running combo and pulsing texts.
@@ -117,16 +113,6 @@ protected:
     }
 
     sf::RenderTexture target;
-    TextureAtlas      atlas{makeAtlasTexture()};
-    Font              font{openGameFont(atlas)};
-    AtlasRects        rects{};
-    sf::Texture       backgroundTexture{solidTexture(512, 256, sf::Color::Blue)};
-    sf::Texture       logoTexture{solidTexture(256, 128, sf::Color::Red)};
-    Text              moneyText{font, "$0", 32};
-    Text              comboText{font, "x1", 24};
-    CPUDrawableBatch  batch;
-    RenderResources   resources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
-    GameState         state;
 };
 
 TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)

@@ -11,6 +11,7 @@
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/ImGuiBinding.hpp"
+#include "support/FrameScene.hpp"
 #include "support/GameAssets.hpp"
 #include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
@@ -34,8 +35,6 @@ namespace wf
 {
 namespace
 {
-using test::makeAtlasTexture;
-using test::openGameFont;
 using test::packSolid;
 using test::solidTexture;
 
@@ -57,26 +56,25 @@ bool isDark(sf::Color c)
     return c.r < 60 && c.g < 60 && c.b < 60;
 }
 
-class WindowFrame : public ::testing::Test
+// The window and the GUI on it, before the scene's textures.
+struct WindowWithGui
+{
+    sf::RenderWindow window{sf::VideoMode(1366, 768), "Whiskerfoam", sf::Style::Titlebar | sf::Style::Close};
+    GuiBinding       gui;
+};
+
+class WindowFrame : public ::testing::Test, protected WindowWithGui, protected test::FrameScene
 {
 protected:
-    WindowFrame()
+    WindowFrame() : FrameScene(solidTexture(1400, 768, paleBackground), solidTexture(300, 120, logoColour))
     {
+        rects = packRects(atlas);
         window.setVerticalSyncEnabled(false);
         if (!gui.init(window))
             std::abort();
-        for (Text* text : {&moneyText, &comboText})
-        {
-            text->setFillColor(sf::Color::White);
-            text->setOutlineColor(sf::Color(50, 84, 135));
-        }
-        comboText.setOutlineThickness(1.5f);
-        comboText.setPosition({15.f, 105.f});
-        moneyText.setOutlineThickness(2.f);
         state.catNames    = {"Bolla"};
         state.frameTime   = sf::milliseconds(16);
         state.deltaTimeMs = 16.f;
-        state.worldView   = makeWorldView(0.f);
     }
 
     // One frame as the loop runs it: the shop step, then the drawing, which
@@ -84,7 +82,7 @@ protected:
     sf::Image frame()
     {
         shopStep(state, gameResources, gui, window, nullptr);
-        drawFrame(window, state, renderResources, gui);
+        drawFrame(window, state, resources, gui);
         return screen();
     }
 
@@ -114,20 +112,8 @@ protected:
         send(event);
     }
 
-    sf::RenderWindow           window{sf::VideoMode(1366, 768), "Whiskerfoam", sf::Style::Titlebar | sf::Style::Close};
-    GuiBinding                 gui;
-    TextureAtlas               atlas{makeAtlasTexture()};
-    Font                       font{openGameFont(atlas)};
-    AtlasRects                 rects{packRects(atlas)};
-    sf::Texture                backgroundTexture{solidTexture(1400, 768, paleBackground)};
-    sf::Texture                logoTexture{solidTexture(300, 120, logoColour)};
-    Text                       moneyText{font, "$0", 32};
-    Text                       comboText{font, "x1", 24};
-    CPUDrawableBatch           batch;
     test::RecordingSoundPlayer sounds;
     GameResources              gameResources{rects, font, sounds};
-    RenderResources renderResources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
-    GameState                  state;
 };
 
 TEST_F(WindowFrame, TheLogoCoversTheCentreAtStartWithTheMenuVisibleBesideIt)

@@ -16,6 +16,7 @@
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/Window.hpp"
+#include "support/FrameScene.hpp"
 #include "support/GameAssets.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
@@ -41,8 +42,6 @@ namespace wf
 {
 namespace
 {
-using test::makeAtlasTexture;
-using test::openGameFont;
 using test::packSolid;
 using test::solidTexture;
 using test::textureFromImage;
@@ -113,11 +112,18 @@ std::ostream& operator<<(std::ostream& out, const WindowSize& size)
     return out << size.width << " x " << size.height;
 }
 
-class ResizedWindow : public ::testing::TestWithParam<WindowSize>
+// The program's one window, before the scene's textures.
+struct TheGameWindow
+{
+    sf::RenderWindow& window{gameWindow()};
+};
+
+class ResizedWindow : public ::testing::TestWithParam<WindowSize>, protected TheGameWindow, protected test::FrameScene
 {
 protected:
-    ResizedWindow()
+    ResizedWindow() : FrameScene(makeBackground(), solidTexture(8, 8, sf::Color::Magenta), true)
     {
+        rects = packRects(atlas);
         logoOpacity() = 0.f;
         resize({GetParam().width, GetParam().height});
         state.catNames = {"Bolla"};
@@ -187,7 +193,7 @@ protected:
     sf::Image draw()
     {
         window.clear();
-        drawWorldAndHud(window, state, renderResources);
+        drawWorldAndHud(window, state, resources);
         window.display();
         return test::readShownFrame(window);
     }
@@ -196,19 +202,8 @@ protected:
     // the game built for this frame.
     sf::Vector2i pixelOf(sf::Vector2f world) const { return window.mapCoordsToPixel(world, state.worldView); }
 
-    sf::RenderWindow&          window{gameWindow()};
-    TextureAtlas               atlas{makeAtlasTexture(1024, true)};
-    Font                       font{openGameFont(atlas)};
-    AtlasRects                 rects{packRects(atlas)};
-    sf::Texture                backgroundTexture{makeBackground()};
-    sf::Texture                logoTexture{solidTexture(8, 8, sf::Color::Magenta)};
-    Text                       moneyText{font, "$0", 32};
-    Text                       comboText{font, "x1", 24};
-    CPUDrawableBatch           batch;
     test::RecordingSoundPlayer sounds;
     GameResources              gameResources{rects, font, sounds};
-    RenderResources renderResources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
-    GameState                  state;
 };
 
 TEST_P(ResizedWindow, TheWholeSliceIsStretchedOverTheWindow)
