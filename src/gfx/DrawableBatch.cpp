@@ -1,5 +1,6 @@
 #include "gfx/DrawableBatch.hpp"
 
+#include "gfx/PersistentGPUDrawableBatch.hpp"
 #include "gfx/Shape.hpp"
 #include "gfx/Sprite.hpp"
 #include "gfx/SpriteQuad.hpp"
@@ -19,12 +20,22 @@ namespace
 {
 // Grows only when the array cannot take the append, and then by half again
 // plus the append so that a batch refilled every frame soon stops growing.
-template <typename T>
-[[gnu::always_inline]] inline void reserveFor(TrivialVector<T>& array, std::size_t appendedCount)
+// A run of many sprites at once counts as its last sprite's append
+// (`growthStep`): the array ends no larger than adding them one by one
+// could leave it, where the whole run's append would make it 2.5 times
+// the need.
+template <typename TArray>
+[[gnu::always_inline]] inline void reserveFor(TArray& array, std::size_t appendedCount, std::size_t growthStep)
 {
     const std::size_t needed = array.size() + appendedCount;
     if (array.capacity() < needed)
-        array.reserveImpl(needed + needed / 2 + appendedCount);
+        array.reserveImpl(needed + needed / 2 + growthStep);
+}
+
+template <typename TArray>
+[[gnu::always_inline]] inline void reserveFor(TArray& array, std::size_t appendedCount)
+{
+    reserveFor(array, appendedCount, appendedCount);
 }
 
 void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Vertex* in, std::size_t count)
@@ -93,21 +104,22 @@ void writeQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCo
 } // namespace
 
 template <typename TStorage>
-void DrawableBatchImpl<TStorage>::reserveIndices(std::size_t count)
+void DrawableBatchImpl<TStorage>::reserveIndices(std::size_t count, std::size_t growthStep)
 {
     auto& indices = m_storage.indices;
     if (indices.capacity() >= indices.size() + count)
         return;
     // A new block receives only the used part of the old one.
-    m_quadRun.end   = std::min(m_quadRun.end, indices.size());
-    m_quadRun.start = std::min(m_quadRun.start, m_quadRun.end);
-    reserveFor(indices, count);
+    detail::QuadIndexRun& run = m_storage.quadRun();
+    run.end                   = std::min(run.end, indices.size());
+    run.start                 = std::min(run.start, run.end);
+    reserveFor(indices, count, growthStep);
 }
 
 template <typename TStorage>
 void DrawableBatchImpl<TStorage>::overwriteQuadRun(std::size_t from, std::size_t to)
 {
-    QuadIndexRun& run = m_quadRun;
+    detail::QuadIndexRun& run = m_storage.quadRun();
     if (from < run.end && to > run.start)
         run.end = std::max(from, run.start);
 }
@@ -115,19 +127,19 @@ void DrawableBatchImpl<TStorage>::overwriteQuadRun(std::size_t from, std::size_t
 template <typename TStorage>
 std::uint32_t* DrawableBatchImpl<TStorage>::appendOtherIndices(std::size_t count)
 {
-    reserveIndices(count);
+    reserveIndices(count, count);
     const std::size_t at = m_storage.indices.size();
     overwriteQuadRun(at, at + count);
     return m_storage.indices.unsafeGrowBy(count);
 }
 
 template <typename TStorage>
-void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::size_t quadCount)
+void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::size_t quadCount, std::size_t growthQuads)
 {
-    reserveIndices(6 * quadCount);
-    const std::size_t at  = m_storage.indices.size();
-    const std::size_t to  = at + 6 * quadCount;
-    QuadIndexRun&     run = m_quadRun;
+    reserveIndices(6 * quadCount, 6 * growthQuads);
+    const std::size_t     at  = m_storage.indices.size();
+    const std::size_t     to  = at + 6 * quadCount;
+    detail::QuadIndexRun& run = m_storage.quadRun();
 
     std::size_t written = 0; // leading quads whose indices are already there
     if (at >= run.start && at <= run.end && (at - run.start) % 6 == 0 &&
@@ -154,15 +166,15 @@ void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
     reserveFor(m_storage.vertices, 4);
     const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
     detail::writeSpriteQuad(m_storage.vertices.unsafeGrowBy(4), sprite);
-    appendQuadIndices(base, 1);
+    appendQuadIndices(base, 1, 1);
 }
 
 template <typename TStorage>
 sf::Vertex* DrawableBatchImpl<TStorage>::appendSpriteQuads(std::size_t count)
 {
-    reserveFor(m_storage.vertices, 4 * count);
+    reserveFor(m_storage.vertices, 4 * count, 4);
     const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
-    appendQuadIndices(base, count);
+    appendQuadIndices(base, count, 1);
     return m_storage.vertices.unsafeGrowBy(4 * count);
 }
 
@@ -219,7 +231,7 @@ void DrawableBatchImpl<TStorage>::add(const Text& text)
     const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
     const Transform transform = detail::makeTransform(text.getPosition(), text.getScale(), text.getOrigin(), text.getRotation());
 
-    appendQuadIndices(base, quadCount);
+    appendQuadIndices(base, quadCount, quadCount);
     appendTransformed(m_storage.vertices.unsafeGrowBy(4 * quadCount), transform, vertices.data(), 4 * quadCount);
 }
 
@@ -241,16 +253,22 @@ void DrawableBatchImpl<TStorage>::addTriangles(const Transform& transform, const
 template <typename TStorage>
 void DrawableBatchImpl<TStorage>::clear()
 {
-    m_storage.vertices.clear();
-    m_storage.indices.clear();
+    m_storage.clear();
 }
 
 template class DrawableBatchImpl<CPUStorage>;
+template class DrawableBatchImpl<PersistentGPUStorage>;
 
-void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderStates states)
+sf::RenderStates withBatchTransform(sf::RenderStates states, const BatchTransformable& batch)
 {
     const Transform t = batch.getTransform();
     states.transform *= sf::Transform(t.a00, t.a01, t.a02, t.a10, t.a11, t.a12, 0.f, 0.f, 1.f);
+    return states;
+}
+
+void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderStates states)
+{
+    states = withBatchTransform(states, batch);
 
     const CPUStorage& storage = batch.getStorage();
     drawIndexedTriangles(target, storage.vertices.data(), storage.vertices.size(), storage.indices.data(),
