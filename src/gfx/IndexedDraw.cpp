@@ -123,6 +123,11 @@ void detail::applyStatesThroughSfml(sf::RenderTarget& target, const sf::RenderSt
     target.draw(nothing, 6, sf::Triangles, states);
 }
 
+bool detail::usesTexCoords(const sf::RenderStates& states)
+{
+    return states.texture != nullptr || states.shader != nullptr;
+}
+
 void detail::setVertexPointers(const char* base, bool texCoords)
 {
     glVertexPointer(2, GL_FLOAT, sizeof(sf::Vertex), base + offsetof(sf::Vertex, position));
@@ -157,9 +162,7 @@ void drawIndexedTriangles(sf::RenderTarget& target, const sf::Vertex* vertices, 
 
     detail::applyStatesThroughSfml(target, states);
 
-    // SFML enables the texture coordinate array exactly when a texture or a
-    // shader is in the states.
-    const bool texCoords = states.texture != nullptr || states.shader != nullptr;
+    const bool texCoords = detail::usesTexCoords(states);
     if (currentStrategy == IndexedDrawStrategy::StreamingBuffers)
         drawWithStreamingBuffers(vertices, vertexCount, indices, indexCount, texCoords);
     else

@@ -29,6 +29,10 @@ namespace detail
 // the target's context as SFML's own draws apply them.
 void applyStatesThroughSfml(sf::RenderTarget& target, const sf::RenderStates& states);
 
+// Whether SFML enabled the texture coordinate array for `states`: exactly
+// when they hold a texture or a shader.
+[[nodiscard]] bool usesTexCoords(const sf::RenderStates& states);
+
 // Points GL's vertex arrays at sf::Vertex records starting at `base`: a
 // pointer into main memory, or an offset into the bound array buffer.
 void setVertexPointers(const char* base, bool texCoords);

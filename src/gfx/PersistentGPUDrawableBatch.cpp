@@ -1,5 +1,6 @@
 #include "gfx/PersistentGPUDrawableBatch.hpp"
 
+#include "gfx/DrawableBatchImpl.inl"
 #include "gfx/IndexedDraw.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -255,6 +256,8 @@ template class MappedRegionArray<sf::Vertex>;
 template class MappedRegionArray<std::uint32_t>;
 } // namespace detail
 
+template class DrawableBatchImpl<PersistentGPUStorage>;
+
 std::optional<PersistentGPUStorage> PersistentGPUStorage::create(std::size_t regionCount, const GpuBufferCapabilities& capabilities)
 {
     if (!capabilities.bufferStorage || !capabilities.fences)
@@ -400,8 +403,6 @@ void draw(sf::RenderTarget& target, const PersistentGPUDrawableBatch& batch, sf:
         return;
     states = withBatchTransform(states, batch);
     detail::applyStatesThroughSfml(target, states);
-    // SFML enables the texture coordinate array exactly when a texture or a
-    // shader is in the states.
-    storage.drawApplied(states.texture != nullptr || states.shader != nullptr);
+    storage.drawApplied(detail::usesTexCoords(states));
 }
 } // namespace wf
