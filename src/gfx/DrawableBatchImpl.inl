@@ -255,5 +255,4 @@ void DrawableBatchImpl<TStorage>::clear()
 {
     m_storage.clear();
 }
-
 } // namespace wf
