@@ -9,6 +9,7 @@
 // what is left is the cost of submitting them. Run under xvfb-run.
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/IndexedDraw.hpp"
+#include "gfx/PersistentGPUDrawableBatch.hpp"
 #include "gfx/Sprite.hpp"
 #include "gfx/TextureAtlas.hpp"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -91,15 +93,12 @@ void setCounters(benchmark::State& state)
     state.counters["sprites"] = static_cast<double>(state.range(0));
 }
 
-void runBatch(benchmark::State& state, wf::IndexedDrawStrategy strategy)
+template <typename Batch>
+void fillAndDrawEachFrame(benchmark::State& state, Batch& batch)
 {
     Scene&                        s       = scene();
     const std::vector<wf::Sprite> sprites = makeSprites(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
-    const wf::IndexedDrawStrategy before  = wf::getIndexedDrawStrategy();
-    wf::setIndexedDrawStrategy(strategy);
-
-    wf::CPUDrawableBatch batch;
-    sf::RenderStates     states;
+    sf::RenderStates              states;
     states.texture = &s.atlas.getTexture();
     s.target.setActive(true);
     for (auto _ : state)
@@ -110,8 +109,16 @@ void runBatch(benchmark::State& state, wf::IndexedDrawStrategy strategy)
         wf::draw(s.target, batch, states);
         finishFrame();
     }
-    wf::setIndexedDrawStrategy(before);
     setCounters(state);
+}
+
+void runBatch(benchmark::State& state, wf::IndexedDrawStrategy strategy)
+{
+    const wf::IndexedDrawStrategy before = wf::getIndexedDrawStrategy();
+    wf::setIndexedDrawStrategy(strategy);
+    wf::CPUDrawableBatch batch;
+    fillAndDrawEachFrame(state, batch);
+    wf::setIndexedDrawStrategy(before);
 }
 
 void BM_BatchStreamingBuffers(benchmark::State& state)
@@ -127,6 +134,25 @@ void BM_BatchClientArrays(benchmark::State& state)
 void BM_BatchExpandedTriangles(benchmark::State& state)
 {
     runBatch(state, wf::IndexedDrawStrategy::ExpandedTriangles);
+}
+
+// The CPU batch the way the game draws it, with the indexed draw it uses.
+void BM_BatchAsTheGameDraws(benchmark::State& state)
+{
+    wf::CPUDrawableBatch batch;
+    fillAndDrawEachFrame(state, batch);
+}
+
+// The same logic writing straight into persistently mapped GL buffers.
+void BM_PersistentBatch(benchmark::State& state)
+{
+    std::optional<wf::PersistentGPUDrawableBatch> batch = wf::PersistentGPUDrawableBatch::create();
+    if (!batch)
+    {
+        state.SkipWithError("the GL context has no persistently mapped buffers");
+        return;
+    }
+    fillAndDrawEachFrame(state, *batch);
 }
 
 // The CPU half alone: transforms and index writes into warm storage.
@@ -223,6 +249,21 @@ void placements(benchmark::internal::Benchmark* b)
     b->MeasureProcessCPUTime(); // llvmpipe works on threads of its own
 }
 
+// Submission alone, for the three ways that matter: every sprite outside
+// the view, 10,000 and 50,000 of them.
+void submission(benchmark::internal::Benchmark* b)
+{
+    for (const int count : {10000, 50000})
+        b->Args({count, 1});
+    b->ArgNames({"sprites", "offscreen"});
+    b->Unit(benchmark::kMillisecond);
+    b->UseRealTime();
+    b->MeasureProcessCPUTime();
+}
+
+BENCHMARK(BM_SfmlSpritePerObject)->Name("Submission/SfmlSpritePerObject")->Apply(submission);
+BENCHMARK(BM_BatchAsTheGameDraws)->Name("Submission/CPUDrawableBatch")->Apply(submission);
+BENCHMARK(BM_PersistentBatch)->Name("Submission/PersistentGPUDrawableBatch")->Apply(submission);
 BENCHMARK(BM_SfmlSpritePerObject)->Apply(placements);
 BENCHMARK(BM_SfmlVertexArrayRebuilt)->Apply(placements);
 BENCHMARK(BM_BatchStreamingBuffers)->Apply(placements);

@@ -20,10 +20,36 @@ struct Sprite;
 class Shape;
 class Text;
 
+namespace detail
+{
+// Indices [start, end) of the index array, kept through clear(), that
+// already number quads from vertex `base` on. A frame that lays out the
+// same quads at the same place as the one before (every frame's bubbles
+// and particles, after the cats' entries) finds them written.
+struct QuadIndexRun
+{
+    std::size_t   start = 0, end = 0;
+    std::uint32_t base  = 0;
+};
+} // namespace detail
+
+// What DrawableBatchImpl needs of a storage: two arrays `vertices` and
+// `indices` with size(), capacity(), data(), unsafeGrowBy(n) and
+// reserveImpl(n) (grow to exactly n, keeping the used part), clear(), and
+// quadRun(), the kept index run that belongs to the index memory now
+// being written.
 struct CPUStorage
 {
     TrivialVector<sf::Vertex>    vertices;
     TrivialVector<std::uint32_t> indices;
+    detail::QuadIndexRun         keptQuadRun;
+
+    [[nodiscard]] detail::QuadIndexRun& quadRun() { return keptQuadRun; }
+    void                                clear()
+    {
+        vertices.clear();
+        indices.clear();
+    }
 };
 
 // Batch logic written once over a storage type. Every add applies the
@@ -48,30 +74,17 @@ protected:
     TStorage m_storage;
 
 private:
-    // Indices [start, end) of the index array, kept through clear(), that
-    // already number quads from vertex `base` on. A frame that lays out the
-    // same quads at the same place as the one before (every frame's bubbles
-    // and particles, after the cats' entries) finds them written.
-    struct QuadIndexRun
-    {
-        std::size_t   start = 0, end = 0;
-        std::uint32_t base  = 0;
-    };
-
-    void           reserveIndices(std::size_t count);
+    void           reserveIndices(std::size_t count, std::size_t growthStep);
     // Index slots [from, to) are about to take something else: the run ends
     // before them.
     void           overwriteQuadRun(std::size_t from, std::size_t to);
     std::uint32_t* appendOtherIndices(std::size_t count);
-    void           appendQuadIndices(std::uint32_t base, std::size_t quadCount);
-
-    QuadIndexRun m_quadRun;
+    void           appendQuadIndices(std::uint32_t base, std::size_t quadCount, std::size_t growthQuads);
 };
 
-class CPUDrawableBatch : public DrawableBatchImpl<CPUStorage>
+// A batch's own transform, applied at draw time after the entries'.
+struct BatchTransformable
 {
-public:
-    // The batch's own transform, applied at draw time after the entries'.
     sf::Vector2f position{0.f, 0.f};
     sf::Vector2f scale{1.f, 1.f};
     sf::Vector2f origin{0.f, 0.f};
@@ -80,11 +93,18 @@ public:
     [[nodiscard]] Transform getTransform() const { return makeTransform(position, scale, origin, rotation); }
 };
 
+class CPUDrawableBatch : public BatchTransformable, public DrawableBatchImpl<CPUStorage>
+{
+};
+
 extern template class DrawableBatchImpl<CPUStorage>;
 
 // Draws the whole batch in one indexed triangle draw. states.texture must be
 // the texture the entries' coordinates refer to (the atlas).
 void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderStates states);
+
+// The states a batch is drawn with: the states' transform, then the batch's.
+[[nodiscard]] sf::RenderStates withBatchTransform(sf::RenderStates states, const BatchTransformable& batch);
 
 // Indexed triangles with 32-bit indices inside SFML's GL state handling.
 void drawIndexedTriangles(sf::RenderTarget& target, const sf::Vertex* vertices, std::size_t vertexCount,

@@ -68,27 +68,6 @@ void streamUpload(GLenum bufferTarget, const void* data, std::size_t bytes)
     glUnmapBuffer(bufferTarget);
 }
 
-// SFML 2.5 applies view, blend mode, transform, texture and shader only
-// inside its own draw calls. Drawing two degenerate (zero-area, so never
-// rasterised) triangles through it leaves exactly our states applied, with
-// the transform in the modelview matrix (more than four vertices skip
-// SFML's CPU pre-transform). It also leaves SFML believing its last draw
-// set the client array pointers, so its next draw sets them again and
-// never reads ours.
-void applyStatesThroughSfml(sf::RenderTarget& target, const sf::RenderStates& states)
-{
-    static const sf::Vertex nothing[6]{};
-    target.draw(nothing, 6, sf::Triangles, states);
-}
-
-void setPointers(const char* base, bool texCoords)
-{
-    glVertexPointer(2, GL_FLOAT, sizeof(sf::Vertex), base + offsetof(sf::Vertex, position));
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(sf::Vertex), base + offsetof(sf::Vertex, color));
-    if (texCoords)
-        glTexCoordPointer(2, GL_FLOAT, sizeof(sf::Vertex), base + offsetof(sf::Vertex, texCoords));
-}
-
 void drawWithStreamingBuffers(const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                               std::size_t indexCount, bool texCoords)
 {
@@ -96,7 +75,7 @@ void drawWithStreamingBuffers(const sf::Vertex* vertices, std::size_t vertexCoun
 
     glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
     streamUpload(GL_ARRAY_BUFFER, vertices, vertexCount * sizeof(sf::Vertex));
-    setPointers(nullptr, texCoords);
+    detail::setVertexPointers(nullptr, texCoords);
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indexBuffer);
     streamUpload(GL_ELEMENT_ARRAY_BUFFER, indices, indexCount * sizeof(std::uint32_t));
@@ -111,7 +90,7 @@ void drawWithStreamingBuffers(const sf::Vertex* vertices, std::size_t vertexCoun
 void drawWithClientArrays(const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                           std::size_t indexCount, bool texCoords)
 {
-    setPointers(reinterpret_cast<const char*>(vertices), texCoords);
+    detail::setVertexPointers(reinterpret_cast<const char*>(vertices), texCoords);
     // The range spares the driver a scan of the indices for how many
     // vertices to copy.
     glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(vertexCount - 1), static_cast<GLsizei>(indexCount),
@@ -130,6 +109,32 @@ void drawExpanded(sf::RenderTarget& target, const sf::Vertex* vertices, const st
     target.draw(expanded.data(), indexCount, sf::Triangles, states);
 }
 } // namespace
+
+// SFML 2.5 applies view, blend mode, transform, texture and shader only
+// inside its own draw calls. Drawing two degenerate (zero-area, so never
+// rasterised) triangles through it leaves exactly our states applied, with
+// the transform in the modelview matrix (more than four vertices skip
+// SFML's CPU pre-transform). It also leaves SFML believing its last draw
+// set the client array pointers, so its next draw sets them again and
+// never reads ours.
+void detail::applyStatesThroughSfml(sf::RenderTarget& target, const sf::RenderStates& states)
+{
+    static const sf::Vertex nothing[6]{};
+    target.draw(nothing, 6, sf::Triangles, states);
+}
+
+bool detail::usesTexCoords(const sf::RenderStates& states)
+{
+    return states.texture != nullptr || states.shader != nullptr;
+}
+
+void detail::setVertexPointers(const char* base, bool texCoords)
+{
+    glVertexPointer(2, GL_FLOAT, sizeof(sf::Vertex), base + offsetof(sf::Vertex, position));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(sf::Vertex), base + offsetof(sf::Vertex, color));
+    if (texCoords)
+        glTexCoordPointer(2, GL_FLOAT, sizeof(sf::Vertex), base + offsetof(sf::Vertex, texCoords));
+}
 
 void setIndexedDrawStrategy(IndexedDrawStrategy strategy)
 {
@@ -155,11 +160,9 @@ void drawIndexedTriangles(sf::RenderTarget& target, const sf::Vertex* vertices, 
         return;
     }
 
-    applyStatesThroughSfml(target, states);
+    detail::applyStatesThroughSfml(target, states);
 
-    // SFML enables the texture coordinate array exactly when a texture or a
-    // shader is in the states.
-    const bool texCoords = states.texture != nullptr || states.shader != nullptr;
+    const bool texCoords = detail::usesTexCoords(states);
     if (currentStrategy == IndexedDrawStrategy::StreamingBuffers)
         drawWithStreamingBuffers(vertices, vertexCount, indices, indexCount, texCoords);
     else

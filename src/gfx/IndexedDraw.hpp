@@ -1,5 +1,11 @@
 #pragma once
 
+namespace sf
+{
+class RenderTarget;
+class RenderStates;
+} // namespace sf
+
 namespace wf
 {
 // How drawIndexedTriangles reaches GL. SFML 2.5 has no indexed draw, so
@@ -16,4 +22,19 @@ enum class IndexedDrawStrategy
 // benchmarks and tests can compare the three on the same data.
 void                              setIndexedDrawStrategy(IndexedDrawStrategy strategy);
 [[nodiscard]] IndexedDrawStrategy getIndexedDrawStrategy();
+
+namespace detail
+{
+// For indexed draws from GL buffers of our own: leaves `states` applied to
+// the target's context as SFML's own draws apply them.
+void applyStatesThroughSfml(sf::RenderTarget& target, const sf::RenderStates& states);
+
+// Whether SFML enabled the texture coordinate array for `states`: exactly
+// when they hold a texture or a shader.
+[[nodiscard]] bool usesTexCoords(const sf::RenderStates& states);
+
+// Points GL's vertex arrays at sf::Vertex records starting at `base`: a
+// pointer into main memory, or an offset into the bound array buffer.
+void setVertexPointers(const char* base, bool texCoords);
+} // namespace detail
 } // namespace wf

@@ -4,6 +4,8 @@
 #include "gfx/Sprite.hpp"
 #include "gfx/SpriteQuad.hpp"
 
+#include <SFML/Graphics/Transformable.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -304,6 +306,108 @@ TEST(DrawableBatch, ArraysGrowByHalfTheNeedPlusTheAppend)
         EXPECT_EQ(batch.getStorage().indices.capacity(), step.indexCapacity);
         EXPECT_EQ(batch.getStorage().vertices.capacity(), step.vertexCapacity);
     }
+}
+
+// A run of sprites appended at once grows each array as its last sprite
+// alone would: needed + needed / 2 + one sprite's append. The whole run's
+// append on top would leave a run from empty at 2.5 times its need.
+TEST(DrawableBatch, SpriteRunsGrowNoMoreThanSpritesAddedOneByOne)
+{
+    struct Case
+    {
+        std::size_t spritesBefore, runLength;
+        std::size_t indexCapacity, vertexCapacity;
+    };
+    const Case cases[] = {
+        {0, 1000, 6000 + 3000 + 6, 4000 + 2000 + 4},
+        {3, 100, 618 + 309 + 6, 412 + 206 + 4}, // after capacities of 33 and 22
+        {0, 1, 15, 10},                         // a run of one is a sprite
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.runLength);
+        wf::CPUDrawableBatch batch;
+        for (std::size_t k = 0; k < c.spritesBefore; ++k)
+            batch.add(exampleSprite());
+        (void)batch.appendSpriteQuads(c.runLength);
+        EXPECT_EQ(batch.getStorage().indices.capacity(), c.indexCapacity);
+        EXPECT_EQ(batch.getStorage().vertices.capacity(), c.vertexCapacity);
+    }
+
+    // A run that fits takes no new memory.
+    wf::CPUDrawableBatch batch;
+    (void)batch.appendSpriteQuads(1000);
+    const sf::Vertex* block = batch.getStorage().vertices.data();
+    (void)batch.appendSpriteQuads(10);
+    EXPECT_EQ(batch.getStorage().vertices.data(), block);
+    EXPECT_EQ(batch.getStorage().vertices.capacity(), 6004u);
+}
+
+// Each entry is placed as SFML places a drawable: translate by the
+// position, rotate, scale, translate by minus the origin. With a scale
+// that differs between the axes and an origin away from the corner, any
+// other order puts the corners elsewhere.
+TEST(DrawableBatch, EntriesAreTranslatedRotatedScaledThenMovedByMinusTheOrigin)
+{
+    struct Case
+    {
+        sf::Vector2f position, origin, scale;
+        float        rotation;
+    };
+    const Case cases[] = {
+        {{100.f, 50.f}, {10.f, 4.f}, {2.f, 0.5f}, 0.5f * std::numbers::pi_v<float>},
+        {{-30.f, 700.f}, {15.f, 20.f}, {0.25f, 3.f}, 2.2f},
+        {{13000.f, 8.f}, {-5.f, 40.f}, {-1.5f, 0.75f}, -0.7f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rotation);
+        wf::Sprite sprite  = exampleSprite(); // 30 x 40
+        sprite.position    = c.position;
+        sprite.origin      = c.origin;
+        sprite.scale       = c.scale;
+        sprite.rotation    = c.rotation;
+        wf::RectangleShape box({30.f, 40.f});
+        box.setPosition(c.position);
+        box.setOrigin(c.origin);
+        box.setScale(c.scale);
+        box.setRotation(c.rotation);
+        wf::CPUDrawableBatch batch;
+        batch.add(sprite);
+        batch.add(box);
+
+        sf::Transformable reference;
+        reference.setPosition(c.position);
+        reference.setOrigin(c.origin);
+        reference.setScale(c.scale);
+        reference.setRotation(c.rotation * 180.f / std::numbers::pi_v<float>);
+        const sf::Transform& want     = reference.getTransform();
+        const auto&          vertices = batch.getStorage().vertices;
+        const sf::Vector2f   spriteCorners[] = {{0.f, 0.f}, {0.f, 40.f}, {30.f, 0.f}, {30.f, 40.f}};
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE(k);
+            const sf::Vector2f expected = want.transformPoint(spriteCorners[k]);
+            EXPECT_NEAR(vertices[k].position.x, expected.x, 0.02f);
+            EXPECT_NEAR(vertices[k].position.y, expected.y, 0.02f);
+        }
+        // The box's fan centre, the middle of its 30 x 40.
+        const sf::Vector2f centre = want.transformPoint({15.f, 20.f});
+        EXPECT_NEAR(vertices[4].position.x, centre.x, 0.02f);
+        EXPECT_NEAR(vertices[4].position.y, centre.y, 0.02f);
+    }
+
+    // Worked by hand for the quarter turn: corner (0, 0) less the origin
+    // is (-10, -4), scaled (-20, -2), turned (2, -20), moved (102, 30).
+    wf::Sprite sprite = exampleSprite();
+    sprite.position   = cases[0].position;
+    sprite.origin     = cases[0].origin;
+    sprite.scale      = cases[0].scale;
+    sprite.rotation   = cases[0].rotation;
+    wf::CPUDrawableBatch batch;
+    batch.add(sprite);
+    EXPECT_NEAR(batch.getStorage().vertices[0].position.x, 102.f, 1e-3f);
+    EXPECT_NEAR(batch.getStorage().vertices[0].position.y, 30.f, 1e-3f);
 }
 
 TEST(DrawableBatch, ClearKeepsTheMemoryAndRefillingReusesIt)
