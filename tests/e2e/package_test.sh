@@ -46,7 +46,7 @@ has() {
     grep -qx -- "$1 $2" "$WF_TMP/files.txt" || wf_fail "the package lacks $2 ($1); it holds: $(cat "$WF_TMP/files.txt")"
 }
 has -rwxr-xr-x /usr/games/whiskerfoam
-has -rwxr-xr-x /usr/lib/games/whiskerfoam/whiskerfoam
+has -rwxr-xr-x /usr/libexec/whiskerfoam/whiskerfoam
 has -rw-r--r-- /usr/share/applications/whiskerfoam.desktop
 has -rw-r--r-- /usr/share/man/man6/whiskerfoam.6.gz
 has -rw-r--r-- /usr/share/doc/whiskerfoam/copyright
