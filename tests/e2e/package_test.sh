@@ -65,7 +65,7 @@ wf_note "package: $(basename "$deb"), $(wc -l < "$WF_TMP/files.txt") entries"
 
 lintian --fail-on error "$deb" > "$WF_TMP/lintian.txt" 2>&1 || wf_fail "lintian: $(cat "$WF_TMP/lintian.txt")"
 grep -q '^E:' "$WF_TMP/lintian.txt" && wf_fail "lintian errors: $(cat "$WF_TMP/lintian.txt")"
-wf_note "lintian: no errors ($(grep -c '^[WIP]:' "$WF_TMP/lintian.txt") warnings and notes)"
+wf_note "lintian: no errors; $(grep -c "^[WIP]:" "$WF_TMP/lintian.txt") warnings or notes"
 
 # --- unpacked into a scratch root -------------------------------------------
 root="$WF_TMP/root"
