@@ -4,7 +4,7 @@
 # it with lintian and prints the .deb's path as the last line.
 #
 #   ./scripts/package.sh
-#   sudo apt install ./build-package/whiskerfoam_<version>_amd64.deb
+#   sudo apt install ./build-package/package/whiskerfoam_<version>_amd64.deb
 #   sudo apt remove whiskerfoam
 #
 # WF_PACKAGE_BUILD picks another tree.

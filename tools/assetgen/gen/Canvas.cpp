@@ -17,12 +17,9 @@ void appendBytes(void* context, void* data, int size)
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     out->insert(out->end(), bytes, bytes + size);
 }
-} // namespace
 
-namespace
-{
-// One axis of the box filter: `count` samples along it, `stride` floats
-// apart, from `in` of length inCount to `out` of length outCount.
+// One line of the box filter: inCount pixels from `in` to outCount pixels
+// in `out`, the pixels of either `stride` floats apart.
 void resampleLine(const float* in, int inCount, float* out, int outCount, std::size_t stride)
 {
     const double scale = static_cast<double>(inCount) / outCount;
