@@ -9,7 +9,7 @@ wf_own_display "$0" "$@"
 wf_require_game
 
 # --- the package ------------------------------------------------------------
-# gzip instead of xz: the same files, packed in a fraction of the time.
+# gzip instead of xz: this checks what the package holds, not how it is packed.
 (cd "$WF_BINARY_DIR" && cpack -B "$WF_TMP/pkg" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip > "$WF_TMP/cpack.txt" 2>&1) ||
     wf_fail "cpack failed: $(cat "$WF_TMP/cpack.txt")"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WF_BINARY_DIR/CMakeCache.txt")
