@@ -12,6 +12,7 @@
 #include "game/Resources.hpp"
 #include "game/Shell.hpp"
 #include "game/Sound.hpp"
+#include "game/WindowIcon.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/Text.hpp"
@@ -100,6 +101,8 @@ int main()
     const unsigned int antiAliasingLevel = wf::GraphicsContext::getMaximumAntiAliasingLevel();
     sf::RenderWindow   window;
     wf::createWindow(window, wf::makeGameWindowSettings(antiAliasingLevel));
+    const wf::WindowIcon icon = wf::gameWindowIcon();
+    window.setIcon(icon.width, icon.height, icon.rgba);
 
     // The GUI binding on the window.
     wf::GuiBinding gui;

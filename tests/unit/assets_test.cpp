@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -282,6 +283,73 @@ TEST(GeneratedImages, SpritesFitTheAtlasWithRoomForGlyphs)
     for (int size : {20, 32, 48})
         for (int glyph = 0; glyph < 95; ++glyph)
             ASSERT_TRUE(pack(size, size + size / 3)) << "no room for glyphs of " << size;
+}
+
+// ------------------------------------------------------------------ icons
+
+// Average premultiplied colour, and the centre of the alpha, as fractions
+// of the image's size.
+struct IconMeasure
+{
+    std::array<double, 4> mean{};
+    double                centreX = 0.0;
+    double                centreY = 0.0;
+};
+
+IconMeasure measureIcon(const sf::Image& image)
+{
+    IconMeasure m;
+    const unsigned w = image.getSize().x;
+    const unsigned h = image.getSize().y;
+    double         alphaSum = 0.0;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+        {
+            const sf::Color c = image.getPixel(x, y);
+            const double    a = c.a / 255.0;
+            m.mean[0] += c.r * a;
+            m.mean[1] += c.g * a;
+            m.mean[2] += c.b * a;
+            m.mean[3] += c.a;
+            alphaSum += a;
+            m.centreX += (x + 0.5) * a;
+            m.centreY += (y + 0.5) * a;
+        }
+    for (double& v : m.mean)
+        v /= static_cast<double>(w) * h;
+    m.centreX /= alphaSum * w;
+    m.centreY /= alphaSum * h;
+    return m;
+}
+
+// The desktop's icons are one picture shrunk to each size: the same average
+// colour and the same centre at every size, a round badge with transparent
+// corners and an opaque middle.
+TEST(GeneratedIcons, EverySizeIsTheSamePictureAsARoundBadge)
+{
+    const fs::path iconDir = binaryDir() / "icons";
+    auto           load    = [&](int size) {
+        sf::Image image;
+        EXPECT_TRUE(image.loadFromFile((iconDir / ("whiskerfoam-" + std::to_string(size) + ".png")).string())) << size;
+        return image;
+    };
+    const IconMeasure largest = measureIcon(load(256));
+    for (const int size : {16, 32, 48, 64, 128, 256})
+    {
+        SCOPED_TRACE(size);
+        const sf::Image image = load(size);
+        const unsigned  n     = static_cast<unsigned>(size);
+        ASSERT_EQ(image.getSize(), sf::Vector2u(n, n));
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {n - 1, 0u}, {0u, n - 1}, {n - 1, n - 1}})
+            EXPECT_EQ(alphaAt(image, x, y), 0) << "corner " << x << ", " << y;
+        EXPECT_EQ(alphaAt(image, n / 2, n / 2), 255);
+
+        const IconMeasure m = measureIcon(image);
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(m.mean[c], largest.mean[c], 0.25) << "channel " << c;
+        EXPECT_NEAR(m.centreX, largest.centreX, 0.1 / size);
+        EXPECT_NEAR(m.centreY, largest.centreY, 0.1 / size);
+    }
 }
 
 // ------------------------------------------------------------------ sounds

@@ -30,6 +30,18 @@ Rgba8Image makeHexParticle();
 Rgba8Image makeLogo(const char* fontPath);
 Rgba8Image makeBackground();
 
+// Pieces of the sprites the icon reuses, in the sprites' 512 px frame: the
+// ginger cat's head and face, and the glass of bubble2.png.
+void drawGingerCatHead(Canvas& c);
+void drawBubbleGlass(Canvas& c);
+
+// The icon painted once at 512 px, then each size shrunk from it.
+Canvas     makeIconFrame();
+Rgba8Image iconAt(const Canvas& frame, int size);
+// A C++ source defining wf::gameWindowIcon() with the icon's RGBA pixels,
+// so the executable carries its window icon and needs no extra file.
+Bytes windowIconSource(const Rgba8Image& icon);
+
 // Sounds, mono 44100 Hz, samples in [-1, 1] with headroom and faded ends.
 std::vector<float> makePopSound();
 std::vector<float> makeClickSound();

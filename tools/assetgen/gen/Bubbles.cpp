@@ -52,10 +52,15 @@ void drawGlass(Canvas& c, Color tint, float bodyAlpha, float rimAlpha)
 }
 } // namespace
 
+void drawBubbleGlass(Canvas& c)
+{
+    drawGlass(c, rgb(196, 236, 255), 0.10f, 0.78f);
+}
+
 Rgba8Image makeBubble()
 {
     Canvas c(bubbleSize, bubbleSize);
-    drawGlass(c, rgb(196, 236, 255), 0.10f, 0.78f);
+    drawBubbleGlass(c);
     return finish(c);
 }
 

@@ -17,7 +17,54 @@ void appendBytes(void* context, void* data, int size)
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     out->insert(out->end(), bytes, bytes + size);
 }
+
+// One line of the box filter: inCount pixels from `in` to outCount pixels
+// in `out`, the pixels of either `stride` floats apart.
+void resampleLine(const float* in, int inCount, float* out, int outCount, std::size_t stride)
+{
+    const double scale = static_cast<double>(inCount) / outCount;
+    for (int o = 0; o < outCount; ++o)
+    {
+        const double from = o * scale;
+        const double to   = (o + 1) * scale;
+        double       sum[4]{};
+        for (int i = static_cast<int>(from); i < inCount && i < to; ++i)
+        {
+            const double weight = std::min<double>(i + 1, to) - std::max<double>(i, from);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += weight * in[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(c)];
+        }
+        for (int c = 0; c < 4; ++c)
+            out[static_cast<std::size_t>(o) * stride + static_cast<std::size_t>(c)] = static_cast<float>(sum[c] / scale);
+    }
+}
 } // namespace
+
+Canvas resampled(const Canvas& source, int w, int h)
+{
+    Canvas rows(w, source.h);
+    for (int y = 0; y < source.h; ++y)
+        resampleLine(source.at(0, y), source.w, rows.at(0, y), w, 4);
+    Canvas out(w, h);
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    for (int x = 0; x < w; ++x)
+        resampleLine(rows.at(x, 0), source.h, out.at(x, 0), h, stride);
+    return out;
+}
+
+void drawOver(Canvas& bottom, const Canvas& top, int x, int y)
+{
+    const Box box = bottom.clip({x, y, x + top.w, y + top.h});
+    for (int by = box.y0; by < box.y1; ++by)
+        for (int bx = box.x0; bx < box.x1; ++bx)
+        {
+            const float* t = top.at(bx - x, by - y);
+            float*       b = bottom.at(bx, by);
+            const float  k = 1.f - t[3];
+            for (int c = 0; c < 4; ++c)
+                b[c] = t[c] + b[c] * k;
+        }
+}
 
 Rgba8Image finish(const Canvas& canvas)
 {

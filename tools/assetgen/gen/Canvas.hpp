@@ -185,6 +185,14 @@ inline Box boxAround(Vec2 c, float rx, float ry)
 }
 inline Box boxAround(Vec2 c, float r) { return boxAround(c, r, r); }
 
+// The canvas shrunk (or grown) to w x h, each new pixel the area-weighted
+// mean of the old pixels it covers; premultiplied, so colour does not bleed
+// out of transparent pixels.
+Canvas resampled(const Canvas& source, int w, int h);
+
+// Composites `top` over `bottom` with its top-left corner at (x, y).
+void drawOver(Canvas& bottom, const Canvas& top, int x, int y);
+
 // 8-bit straight-alpha RGBA, ready for PNG.
 struct Rgba8Image
 {

@@ -479,6 +479,12 @@ Rgba8Image makeCat()
     return render([](Canvas& c) { drawCat(c, gingerLook()); });
 }
 
+void drawGingerCatHead(Canvas& c)
+{
+    drawHead(c, gingerLook());
+    drawFace(c, gingerLook());
+}
+
 Rgba8Image makeUnicat()
 {
     return render([](Canvas& c) {

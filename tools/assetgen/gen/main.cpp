@@ -1,12 +1,16 @@
 // wf_assetgen OUTPUT_DIR [FILE...]
+// wf_assetgen --icons ICON_DIR WINDOW_ICON_SOURCE SIZE...
 //
 // Writes the game's generated images, sounds and music into OUTPUT_DIR, or
-// only the named files. The output depends on nothing but this program:
-// no clock, no environment, fixed seeds.
+// only the named files. With --icons, writes the desktop icons
+// (whiskerfoam-SIZE.png, one per SIZE) into ICON_DIR and the window icon's
+// pixels as a C++ source. The output depends on nothing but this program: no clock, no
+// environment, fixed seeds.
 
 #include "Assets.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,29 +72,67 @@ std::vector<AssetRecipe> recipes()
     };
 }
 
+// The size the window carries; a window manager scales it for title bars
+// and switchers.
+constexpr int windowIconSize = 64;
+
 bool writeFile(const std::filesystem::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        std::fprintf(stderr, "failed to write %s\n", path.c_str());
     return static_cast<bool>(out);
+}
+
+bool makeDirectory(const std::filesystem::path& dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        std::fprintf(stderr, "cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    return !ec;
+}
+
+int writeIcons(const std::filesystem::path& iconDir, const std::filesystem::path& windowIconSource,
+               const std::vector<int>& sizes)
+{
+    if (!makeDirectory(iconDir) || !makeDirectory(windowIconSource.parent_path()))
+        return 1;
+    const wf::gen::Canvas frame = wf::gen::makeIconFrame();
+    for (const int size : sizes)
+    {
+        if (size < 1 || size > 1024)
+        {
+            std::fprintf(stderr, "not an icon size: %d\n", size);
+            return 2;
+        }
+        const std::string name = "whiskerfoam-" + std::to_string(size) + ".png";
+        if (!writeFile(iconDir / name, wf::gen::encodePng(wf::gen::iconAt(frame, size), 9)))
+            return 1;
+    }
+    return writeFile(windowIconSource, wf::gen::windowIconSource(wf::gen::iconAt(frame, windowIconSize))) ? 0 : 1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "--icons") == 0)
+    {
+        std::vector<int> sizes;
+        for (int i = 4; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        return writeIcons(argv[2], argv[3], sizes);
+    }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [FILE...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [FILE...]\n       %s --icons ICON_DIR WINDOW_ICON_SOURCE SIZE...\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::filesystem::path outDir = argv[1];
-    std::error_code             ec;
-    std::filesystem::create_directories(outDir, ec);
-    if (ec)
-    {
-        std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+    if (!makeDirectory(outDir))
         return 1;
-    }
 
     const std::vector<AssetRecipe> all = recipes();
     std::vector<const AssetRecipe*> wanted;
@@ -114,11 +156,13 @@ int main(int argc, char** argv)
     for (const AssetRecipe* r : wanted)
     {
         const Bytes bytes = r->make();
-        if (bytes.empty() || !writeFile(outDir / r->name, bytes))
+        if (bytes.empty())
         {
-            std::fprintf(stderr, "failed to write %s\n", (outDir / r->name).c_str());
+            std::fprintf(stderr, "failed to make %s\n", r->name);
             return 1;
         }
+        if (!writeFile(outDir / r->name, bytes))
+            return 1;
     }
     return 0;
 }
