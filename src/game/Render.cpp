@@ -371,16 +371,24 @@ void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& part
     return states;
 }
 
-void drawBackground(sf::RenderTarget& target, sf::Texture& backgroundTexture, DrawPath path)
+void drawBackground(sf::RenderTarget& target, const RenderResources& resources)
 {
+    const bool lean = resources.drawPath == DrawPath::Lean;
+
     // Nearest filtering costs the software rasteriser far less per pixel
     // than smooth, and where the view maps texels to pixels it gives the
     // same colours. SFML sets the filter only when it changes.
-    backgroundTexture.setSmooth(path == DrawPath::Literal || !mapsTexelsToPixels(target.getView(), target.getSize()));
+    resources.backgroundTexture.setSmooth(!lean || !mapsTexelsToPixels(target.getView(), target.getSize()));
+
+    // Blending an opaque texel over anything gives the texel: without
+    // blending the rasteriser need not read what lies under it.
+    sf::RenderStates states; // alpha blending
+    if (lean && resources.backgroundOpaque)
+        states.blendMode = sf::BlendNone;
 
     // At the world origin, at the texture's own size, neither scaled nor repeated.
-    const sf::Sprite background(backgroundTexture);
-    target.draw(background);
+    const sf::Sprite background(resources.backgroundTexture);
+    target.draw(background, states);
 }
 } // namespace
 
@@ -423,6 +431,26 @@ bool mapsTexelsToPixels(const sf::View& view, sf::Vector2u targetSize)
         return false;
     const sf::Vector2f corner = view.getCenter() - size / 2.f;
     return corner.x == std::floor(corner.x) && corner.y == std::floor(corner.y);
+}
+
+bool backgroundHidesClear(const sf::View& view, sf::Vector2u backgroundSize, bool backgroundOpaque)
+{
+    if (!backgroundOpaque || view.getRotation() != 0.f || view.getViewport() != sf::FloatRect(0.f, 0.f, 1.f, 1.f))
+        return false;
+    const sf::Vector2f corner = view.getCenter() - view.getSize() / 2.f;
+    return corner.x >= 0.f && corner.y >= 0.f && corner.x + view.getSize().x <= static_cast<float>(backgroundSize.x) &&
+           corner.y + view.getSize().y <= static_cast<float>(backgroundSize.y);
+}
+
+bool isOpaque(const sf::Image& image)
+{
+    const sf::Vector2u   size   = image.getSize();
+    const sf::Uint8*     pixels = image.getPixelsPtr();
+    const std::size_t    count  = static_cast<std::size_t>(size.x) * size.y;
+    sf::Uint8            all    = 255;
+    for (std::size_t i = 0; i < count; ++i)
+        all &= pixels[4 * i + 3];
+    return all == 255;
 }
 
 sf::Color rangeRingColor(const Cat& cat, float cooldown)
@@ -556,11 +584,12 @@ float& logoOpacity()
 
 void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources& resources)
 {
-    target.clear(clearColor);
-
-    // World pass.
+    // World pass. The clear shows only where the background leaves a gap.
+    if (resources.drawPath == DrawPath::Literal ||
+        !backgroundHidesClear(state.worldView, resources.backgroundTexture.getSize(), resources.backgroundOpaque))
+        target.clear(clearColor);
     target.setView(state.worldView);
-    drawBackground(target, resources.backgroundTexture, resources.drawPath);
+    drawBackground(target, resources);
     fillWorldBatch(resources.batch, state, resources.rects, resources.scratch);
     const sf::RenderStates batchStates = atlasStates(resources.atlas);
     draw(target, resources.batch, batchStates);
@@ -584,7 +613,7 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
 
     // Minimap pass: the same batch again, through a view of the whole world.
     target.setView(makeMinimapView());
-    drawBackground(target, resources.backgroundTexture, resources.drawPath);
+    drawBackground(target, resources);
     draw(target, resources.batch, batchStates);
 
     target.setView(hudView);

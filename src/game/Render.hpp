@@ -4,6 +4,7 @@
 #include "gfx/Shape.hpp"
 #include "gfx/Text.hpp"
 
+#include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
@@ -81,6 +82,10 @@ struct RenderResources
     const Font&         font;
     sf::Texture&        backgroundTexture; // its filtering is chosen per view
     const sf::Texture&  logoTexture;
+    // Every texel of the background fully opaque (isOpaque of its image).
+    // Then the lean path draws it without blending, and where it fills the
+    // whole window, without the clear it hides.
+    bool                backgroundOpaque{false};
     Text&               moneyText;
     Text&               comboText;
     CPUDrawableBatch&   batch;
@@ -101,6 +106,14 @@ struct RenderResources
 // same colours. Not so through a turned or scaled view (a resized window,
 // the minimap) or one that starts between pixels (a fractional camera).
 [[nodiscard]] bool mapsTexelsToPixels(const sf::View& view, sf::Vector2u targetSize);
+
+// Whether the world's background, drawn opaque at its own size from the
+// world origin, covers every pixel of the target through `view`: then the
+// clear colour under it shows nowhere.
+[[nodiscard]] bool backgroundHidesClear(const sf::View& view, sf::Vector2u backgroundSize, bool backgroundOpaque);
+
+// Whether every pixel of the image has alpha 255.
+[[nodiscard]] bool isOpaque(const sf::Image& image);
 
 // Colour of a cat's range ring: its type's colour, alpha from how far the
 // cooldown has run (0 while carried, 128 when ready).

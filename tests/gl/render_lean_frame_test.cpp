@@ -84,6 +84,11 @@ struct Game
                 *targets[i] = *rect;
         }
         setUpHudTexts(moneyText, comboText);
+
+        sf::Image background;
+        if (!loadImageFile(background, resourcePath("background.png").string()))
+            std::abort();
+        renderResources.backgroundOpaque = isOpaque(background);
     }
 
     static TextureAtlas makeAtlas()
@@ -242,6 +247,9 @@ TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
 {
     const Scene& scene = GetParam();
     Game&        g     = game();
+    // The game's background is opaque: the lean path draws it unblended and,
+    // where it fills the window, leaves out the clear.
+    ASSERT_TRUE(g.renderResources.backgroundOpaque);
     g.resize(scene.windowSize);
     if (HasFatalFailure())
         return;
@@ -325,6 +333,51 @@ TEST(MapsTexelsToPixels, OnlyAViewThatPutsEachPixelCentreOnATexelCentre)
     };
     for (const Case& c : cases)
         EXPECT_EQ(mapsTexelsToPixels(c.view, c.target), c.exact) << c.name;
+}
+
+TEST(BackgroundHidesClear, OnlyAnOpaqueBackgroundThatFillsTheWholeView)
+{
+    const sf::Vector2u gameBackground{13660, 768};
+    sf::View           turned = makeWorldView(0.f);
+    turned.setRotation(1.f);
+    sf::View inset = makeWorldView(0.f);
+    inset.setViewport({0.f, 0.f, 0.5f, 1.f});
+
+    struct Case
+    {
+        const char*  name;
+        sf::View     view;
+        sf::Vector2u backgroundSize;
+        bool         opaque;
+        bool         hides;
+    };
+    const Case cases[] = {
+        {"the world at the left end", makeWorldView(0.f), gameBackground, true, true},
+        {"the world at the right end", makeWorldView(1.e6f), gameBackground, true, true},
+        {"a fractional camera", makeWorldView(1000.25f), gameBackground, true, true},
+        {"a background with some alpha", makeWorldView(0.f), gameBackground, false, false},
+        {"a background shorter than the view", makeWorldView(0.f), {13660, 767}, true, false},
+        {"a background narrower than the slice shown", makeWorldView(1000.f), {3365, 768}, true, false},
+        {"a background just wide enough", makeWorldView(1000.f), {3366, 768}, true, true},
+        {"a turned view", turned, gameBackground, true, false},
+        {"a viewport on part of the window", inset, gameBackground, true, false},
+        {"the minimap", makeMinimapView(), gameBackground, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(backgroundHidesClear(c.view, c.backgroundSize, c.opaque), c.hides) << c.name;
+}
+
+TEST(IsOpaque, EveryPixelMustHaveFullAlpha)
+{
+    sf::Image image;
+    image.create(37, 5, sf::Color(10, 20, 30, 255));
+    EXPECT_TRUE(isOpaque(image));
+    for (const sf::Vector2u at : {sf::Vector2u(0, 0), sf::Vector2u(36, 4), sf::Vector2u(17, 2)})
+    {
+        sf::Image holed = image;
+        holed.setPixel(at.x, at.y, sf::Color(10, 20, 30, 254));
+        EXPECT_FALSE(isOpaque(holed)) << "alpha 254 at (" << at.x << ", " << at.y << ")";
+    }
 }
 } // namespace
 } // namespace wf
