@@ -28,9 +28,6 @@
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>
-#include <SFML/System/Clock.hpp>
-#include <SFML/System/Sleep.hpp>
-#include <SFML/Window/Event.hpp>
 
 #include <gtest/gtest.h>
 
@@ -46,15 +43,6 @@ namespace
 {
 using test::resourcePath;
 
-sf::Texture loadGameTexture(const char* name)
-{
-    std::optional<sf::Texture> texture =
-        loadTextureFromFile(resourcePath(name).string(), TextureLoadSettings{.sRgb = false, .area = {}, .smooth = true});
-    if (!texture)
-        std::abort();
-    return std::move(*texture);
-}
-
 // What the program entry makes, from the built resources, around one game
 // window for the whole test program (opening X windows again and again
 // makes Xvfb refuse connections now and then).
@@ -69,65 +57,12 @@ struct Game
         if (!gui.init(window))
             std::abort();
         guiFont = gui.addFontFromFile(resourcePath("dailybubble.ttf").c_str(), 32.f);
-
-        rects.whiteDot     = *atlas.add(GraphicsContext::getBuiltInWhiteDotTexture());
-        const auto targets = spriteRectTargets(rects);
-        for (std::size_t i = 0; i < spriteImageNames.size(); ++i)
-        {
-            sf::Image image;
-            if (!loadImageFile(image, resourcePath(spriteImageNames[i]).string()))
-                std::abort();
-            const std::optional<sf::FloatRect> rect = atlas.add(image);
-            if (!rect)
-                std::abort();
-            if (targets[i] != nullptr)
-                *targets[i] = *rect;
-        }
         setUpHudTexts(moneyText, comboText);
 
         sf::Image background;
         if (!loadImageFile(background, resourcePath("background.png").string()))
             std::abort();
         renderResources.backgroundOpaque = isOpaque(background);
-    }
-
-    static TextureAtlas makeAtlas()
-    {
-        std::optional<sf::Texture> texture = createTexture({4096u, 4096u}, {.sRgb = false, .smooth = true});
-        if (!texture)
-            std::abort();
-        return TextureAtlas(std::move(*texture));
-    }
-
-    static Font openFont(TextureAtlas& atlas)
-    {
-        std::optional<Font> font = Font::openFromFile(resourcePath("dailybubble.ttf").string(), &atlas);
-        if (!font)
-            std::abort();
-        return std::move(*font);
-    }
-
-    // The X server resizes the window; the game hears of it through the
-    // event queue like any other resize.
-    void resize(sf::Vector2u size)
-    {
-        if (window.getSize() == size)
-            return;
-        window.setSize(size);
-        sf::Clock waited;
-        bool      resized = false;
-        while (!resized && waited.getElapsedTime() < sf::seconds(5))
-        {
-            sf::Event event{};
-            while (window.pollEvent(event))
-                resized = resized || (event.type == sf::Event::Resized && window.getSize() == size);
-            sf::sleep(sf::milliseconds(5));
-        }
-        ASSERT_EQ(window.getSize(), size);
-        // Mesa's software buffers follow the window's new size at the next
-        // swap: the frame drawn just before it is lost.
-        window.clear();
-        window.display();
     }
 
     // One frame's shop step and drawing, the pulses and the logo's fade held
@@ -147,11 +82,11 @@ struct Game
     sf::RenderWindow               window;
     ImGuiContext                   gui;
     ImFont*                        guiFont{nullptr};
-    TextureAtlas                   atlas{makeAtlas()};
-    Font                           font{openFont(atlas)};
-    AtlasRects                     rects{};
-    sf::Texture                    logoTexture{loadGameTexture("logo.png")};
-    sf::Texture                    backgroundTexture{loadGameTexture("background.png")};
+    TextureAtlas                   atlas{test::makeAtlasTexture(4096, true)};
+    Font                           font{test::openGameFont(atlas)};
+    AtlasRects                     rects{test::packGameImages(atlas)};
+    sf::Texture                    logoTexture{test::loadGameTexture("logo.png")};
+    sf::Texture                    backgroundTexture{test::loadGameTexture("background.png")};
     Text                           moneyText{font, "$0", 32};
     Text                           comboText{font, "x1", 24};
     GameState                      state;
@@ -250,7 +185,7 @@ TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
     // The game's background is opaque: the lean path draws it unblended and,
     // where it fills the window, leaves out the clear.
     ASSERT_TRUE(g.renderResources.backgroundOpaque);
-    g.resize(scene.windowSize);
+    test::resizeWindow(g.window, scene.windowSize);
     if (HasFatalFailure())
         return;
 
