@@ -63,18 +63,26 @@ struct Game
         if (!loadImageFile(background, resourcePath("background.png").string()))
             std::abort();
         renderResources.backgroundOpaque = isOpaque(background);
+        if (!shortBackground.loadFromImage(background, sf::IntRect(0, 0, 1000, 700)))
+            std::abort();
+        shortBackground.setSmooth(true);
+        shortResources.backgroundOpaque = renderResources.backgroundOpaque;
     }
 
     // One frame's shop step and drawing, the pulses and the logo's fade held
     // where they are (a zero time step), displayed and read back.
-    sf::Image draw(DrawPath path, float logo)
+    sf::Image draw(DrawPath path, float logo, RenderResources& resources)
     {
-        renderResources.drawPath = path;
-        logoOpacity()            = logo;
-        state.deltaTimeMs        = 0.f;
-        state.frameTime          = sf::milliseconds(16); // the GUI needs time to pass
+        // Whatever the last frame left in the back buffer would hide a
+        // clear left out where the background does not reach: magenta will
+        // not.
+        window.clear(sf::Color::Magenta);
+        resources.drawPath = path;
+        logoOpacity()      = logo;
+        state.deltaTimeMs  = 0.f;
+        state.frameTime    = sf::milliseconds(16); // the GUI needs time to pass
         shopStep(state, gameResources, gui, window, guiFont);
-        drawFrame(window, state, renderResources, gui);
+        drawFrame(window, state, resources, gui);
         return test::readShownFrame(window);
     }
 
@@ -93,6 +101,9 @@ struct Game
     test::RecordingSoundPlayer     sounds;
     CPUDrawableBatch               batch;
     RenderResources renderResources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
+    // A corner of the same background, short of the window on two sides.
+    sf::Texture     shortBackground;
+    RenderResources shortResources{atlas, rects, font, shortBackground, logoTexture, moneyText, comboText, batch};
     GameResources   gameResources{rects, font, sounds};
 };
 
@@ -167,6 +178,7 @@ struct Scene
     bool         loaded;
     float        cameraX;
     sf::Vector2u windowSize;
+    bool         shortBackground{false};
 };
 
 std::ostream& operator<<(std::ostream& out, const Scene& scene)
@@ -196,12 +208,13 @@ TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
     g.state.cameraX = scene.cameraX;
     runWorld(g, 1, scene.windowSize); // the view for this camera
 
+    RenderResources& resources = scene.shortBackground ? g.shortResources : g.renderResources;
     // The GUI lays its auto-sizing window out over a few frames.
     for (int i = 0; i < 3; ++i)
-        (void)g.draw(DrawPath::Literal, scene.logoOpacity);
+        (void)g.draw(DrawPath::Literal, scene.logoOpacity, resources);
 
-    const sf::Image literal = g.draw(DrawPath::Literal, scene.logoOpacity);
-    const sf::Image lean    = g.draw(DrawPath::Lean, scene.logoOpacity);
+    const sf::Image literal = g.draw(DrawPath::Literal, scene.logoOpacity, resources);
+    const sf::Image lean    = g.draw(DrawPath::Lean, scene.logoOpacity, resources);
     ASSERT_EQ(lean.getSize(), scene.windowSize);
     ASSERT_EQ(literal.getSize(), scene.windowSize);
 
@@ -234,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"HalfPixelCamera", 0.f, true, 1000.75f, gameSize},
                       Scene{"ResizedWider", 0.f, true, 800.f, {1500, 800}},
                       Scene{"ResizedSmaller", 0.f, true, 800.f, {1000, 600}},
-                      Scene{"ResizedWithTheLogo", 200.f, false, 0.f, {1200, 700}}),
+                      Scene{"ResizedWithTheLogo", 200.f, false, 0.f, {1200, 700}},
+                      Scene{"BackgroundShortOfTheWindow", 0.f, true, 0.f, gameSize, true}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 // The decision itself, for views the frame meets and a few it does not.
