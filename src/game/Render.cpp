@@ -18,6 +18,7 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -367,11 +368,24 @@ void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& part
     return states;
 }
 
-void drawBackground(sf::RenderTarget& target, const sf::Texture& backgroundTexture)
+void drawBackground(sf::RenderTarget& target, const RenderResources& resources)
 {
+    const bool lean = resources.drawPath == DrawPath::Lean;
+
+    // Nearest filtering costs the software rasteriser far less per pixel
+    // than smooth, and where the view maps texels to pixels it gives the
+    // same colours. SFML sets the filter only when it changes.
+    resources.backgroundTexture.setSmooth(!lean || !mapsTexelsToPixels(target.getView(), target.getSize()));
+
+    // Blending an opaque texel over anything gives the texel: without
+    // blending the rasteriser need not read what lies under it.
+    sf::RenderStates states; // alpha blending
+    if (lean && resources.backgroundOpaque)
+        states.blendMode = sf::BlendNone;
+
     // At the world origin, at the texture's own size, neither scaled nor repeated.
-    const sf::Sprite background(backgroundTexture);
-    target.draw(background);
+    const sf::Sprite background(resources.backgroundTexture);
+    target.draw(background, states);
 }
 } // namespace
 
@@ -381,7 +395,7 @@ WorldBatchScratch::WorldBatchScratch(const Font& font) : rewardText(font, {}, 16
 }
 
 RenderResources::RenderResources(const TextureAtlas& atlasIn, const AtlasRects& rectsIn, const Font& fontIn,
-                                 const sf::Texture& backgroundTextureIn, const sf::Texture& logoTextureIn,
+                                 sf::Texture& backgroundTextureIn, const sf::Texture& logoTextureIn,
                                  Text& moneyTextIn, Text& comboTextIn, CPUDrawableBatch& batchIn) :
 atlas(atlasIn),
 rects(rectsIn),
@@ -398,6 +412,42 @@ scratch(fontIn)
 sf::View makeMinimapView()
 {
     return sf::View(sf::Vector2f(13320.f, 7340.f), sf::Vector2f(27320.f, 15360.f));
+}
+
+bool mapsTexelsToPixels(const sf::View& view, sf::Vector2u targetSize)
+{
+    if (view.getRotation() != 0.f)
+        return false;
+    // The viewport's size in pixels, rounded as sf::RenderTarget rounds it;
+    // its corner is a whole pixel by that rounding.
+    const sf::FloatRect& viewport = view.getViewport();
+    const auto           pixels   = [](float extent, float fraction) { return static_cast<int>(0.5f + extent * fraction); };
+    const sf::Vector2f   size     = view.getSize();
+    if (static_cast<float>(pixels(static_cast<float>(targetSize.x), viewport.width)) != size.x ||
+        static_cast<float>(pixels(static_cast<float>(targetSize.y), viewport.height)) != size.y)
+        return false;
+    const sf::Vector2f corner = view.getCenter() - size / 2.f;
+    return corner.x == std::floor(corner.x) && corner.y == std::floor(corner.y);
+}
+
+bool backgroundHidesClear(const sf::View& view, sf::Vector2u backgroundSize, bool backgroundOpaque)
+{
+    if (!backgroundOpaque || view.getRotation() != 0.f || view.getViewport() != sf::FloatRect(0.f, 0.f, 1.f, 1.f))
+        return false;
+    const sf::Vector2f corner = view.getCenter() - view.getSize() / 2.f;
+    return corner.x >= 0.f && corner.y >= 0.f && corner.x + view.getSize().x <= static_cast<float>(backgroundSize.x) &&
+           corner.y + view.getSize().y <= static_cast<float>(backgroundSize.y);
+}
+
+bool isOpaque(const sf::Image& image)
+{
+    const sf::Vector2u   size   = image.getSize();
+    const sf::Uint8*     pixels = image.getPixelsPtr();
+    const std::size_t    count  = static_cast<std::size_t>(size.x) * size.y;
+    sf::Uint8            all    = 255;
+    for (std::size_t i = 0; i < count; ++i)
+        all &= pixels[4 * i + 3];
+    return all == 255;
 }
 
 sf::Color rangeRingColor(const Cat& cat, float cooldown)
@@ -531,11 +581,12 @@ float& logoOpacity()
 
 void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources& resources)
 {
-    target.clear(clearColor);
-
-    // World pass.
+    // World pass. The clear shows only where the background leaves a gap.
+    if (resources.drawPath == DrawPath::Literal ||
+        !backgroundHidesClear(state.worldView, resources.backgroundTexture.getSize(), resources.backgroundOpaque))
+        target.clear(clearColor);
     target.setView(state.worldView);
-    drawBackground(target, resources.backgroundTexture);
+    drawBackground(target, resources);
     fillWorldBatch(resources.batch, state, resources.rects, resources.scratch);
     const sf::RenderStates batchStates = atlasStates(resources.atlas);
     draw(target, resources.batch, batchStates);
@@ -559,24 +610,27 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
 
     // Minimap pass: the same batch again, through a view of the whole world.
     target.setView(makeMinimapView());
-    drawBackground(target, resources.backgroundTexture);
+    drawBackground(target, resources);
     draw(target, resources.batch, batchStates);
 
     target.setView(hudView);
     target.draw(resources.hud.minimapCameraBox);
 }
 
-void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float deltaTimeMs)
+void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float deltaTimeMs, DrawPath path)
 {
     float& opacity = logoOpacity();
     opacity -= 0.5f * deltaTimeMs;
+    const sf::Uint8 alpha = logoAlpha(opacity);
+    if (alpha == 0 && path == DrawPath::Lean)
+        return;
 
     sf::Sprite      logo(logoTexture);
     const sf::Vector2u size = logoTexture.getSize();
     logo.setPosition(683.f, 384.f);
     logo.setScale(0.7f, 0.7f);
     logo.setOrigin(static_cast<float>(size.x) / 2.f, static_cast<float>(size.y) / 2.f);
-    logo.setColor(sf::Color(255, 255, 255, logoAlpha(opacity)));
+    logo.setColor(sf::Color(255, 255, 255, alpha));
     target.draw(logo);
 }
 
@@ -584,7 +638,7 @@ void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& reso
 {
     drawWorldAndHud(window, state, resources);
     gui.render(window);
-    drawLogo(window, resources.logoTexture, state.deltaTimeMs);
+    drawLogo(window, resources.logoTexture, state.deltaTimeMs, resources.drawPath);
     window.display();
 }
 } // namespace wf

@@ -4,6 +4,7 @@
 #include "gfx/Shape.hpp"
 #include "gfx/Text.hpp"
 
+#include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
@@ -59,20 +60,36 @@ struct HeldGlContext : sf::GlResource
     TransientContextLock lock;
 };
 
+// How a frame is drawn. Lean, the game's way, leaves out the draws that
+// change no pixel and samples with nearest filtering where that gives the
+// pixels smooth filtering gives. Literal issues every draw of the frame's
+// recipe and samples smooth throughout: the picture by definition, kept
+// for the test that holds the lean way to it.
+enum class DrawPath
+{
+    Lean,
+    Literal
+};
+
 struct RenderResources
 {
     RenderResources(const TextureAtlas& atlas, const AtlasRects& rects, const Font& font,
-                    const sf::Texture& backgroundTexture, const sf::Texture& logoTexture, Text& moneyText,
+                    sf::Texture& backgroundTexture, const sf::Texture& logoTexture, Text& moneyText,
                     Text& comboText, CPUDrawableBatch& batch);
 
     const TextureAtlas& atlas;
     const AtlasRects&   rects;
     const Font&         font;
-    const sf::Texture&  backgroundTexture;
+    sf::Texture&        backgroundTexture; // its filtering is chosen per view
     const sf::Texture&  logoTexture;
+    // Every texel of the background fully opaque (isOpaque of its image).
+    // Then the lean path draws it without blending, and where it fills the
+    // whole window, without the clear it hides.
+    bool                backgroundOpaque{false};
     Text&               moneyText;
     Text&               comboText;
     CPUDrawableBatch&   batch;
+    DrawPath            drawPath{DrawPath::Lean};
 
     WorldBatchScratch scratch;
     HudShapes         hud;
@@ -82,6 +99,21 @@ struct RenderResources
 // The whole world at 1/20 scale: world (0, 0) lands on window pixel
 // (17, 17) and (13660, 768) on (700, 55.4), inside the minimap frame.
 [[nodiscard]] sf::View makeMinimapView();
+
+// Whether an image drawn unscaled at whole world coordinates through `view`
+// onto a target of `targetSize` pixels lands texel for pixel, every pixel
+// centre on a texel centre: then nearest and smooth filtering sample the
+// same colours. Not so through a turned or scaled view (a resized window,
+// the minimap) or one that starts between pixels (a fractional camera).
+[[nodiscard]] bool mapsTexelsToPixels(const sf::View& view, sf::Vector2u targetSize);
+
+// Whether the world's background, drawn opaque at its own size from the
+// world origin, covers every pixel of the target through `view`: then the
+// clear colour under it shows nowhere.
+[[nodiscard]] bool backgroundHidesClear(const sf::View& view, sf::Vector2u backgroundSize, bool backgroundOpaque);
+
+// Whether every pixel of the image has alpha 255.
+[[nodiscard]] bool isOpaque(const sf::Image& image);
 
 // Colour of a cat's range ring: its type's colour, alpha from how far the
 // cooldown has run (0 while carried, 128 when ready).
@@ -123,8 +155,11 @@ void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& reso
 // HUD and minimap. Used by drawFrame and by tests that render off-screen.
 void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources& resources);
 
-// The fading logo; reduces logoOpacity by 0.5 per ms of the frame.
-void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float deltaTimeMs);
+// The fading logo; reduces logoOpacity by 0.5 per ms of the frame. Once it
+// has faded out the lean path no longer draws it: blended at alpha 0 it
+// leaves every pixel as it was.
+void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float deltaTimeMs,
+              DrawPath path = DrawPath::Lean);
 
 // The logo's fade value, static for the whole run.
 float& logoOpacity();

@@ -55,12 +55,19 @@ std::string spriteImagePath(std::size_t index)
 }
 
 // The image decoded ahead when it could be, otherwise the file loaded here,
-// with the messages of a failure.
-std::optional<sf::Texture> loadWholeTexture(wf::PngPreload& preload, std::size_t index, const char* path)
+// with the messages of a failure. `opaque`, when asked for, tells whether
+// every pixel has alpha 255; a file loaded here is taken as not opaque,
+// which only forgoes drawing it without blending.
+std::optional<sf::Texture> loadWholeTexture(wf::PngPreload& preload, std::size_t index, const char* path,
+                                            bool* opaque = nullptr)
 {
     const wf::TextureLoadSettings settings{.sRgb = false, .area = {}, .smooth = true};
+    if (opaque != nullptr)
+        *opaque = false;
     if (const std::unique_ptr<sf::Image> image = preload.take(index))
     {
+        if (opaque != nullptr)
+            *opaque = wf::isOpaque(*image);
         std::optional<sf::Texture> texture = wf::loadTextureFromImage(*image, settings);
         if (!texture.has_value())
             sf::err() << "Failed to load texture \"" << path << "\"" << std::endl;
@@ -154,7 +161,8 @@ int main()
     std::optional<sf::Texture> logoTexture = loadWholeTexture(preload, preloadedLogo, logoPath);
     if (!logoTexture.has_value())
         return startUpFailed;
-    std::optional<sf::Texture> backgroundTexture = loadWholeTexture(preload, preloadedBackground, backgroundPath);
+    bool                       backgroundOpaque  = false;
+    std::optional<sf::Texture> backgroundTexture = loadWholeTexture(preload, preloadedBackground, backgroundPath, &backgroundOpaque);
     if (!backgroundTexture.has_value())
         return startUpFailed;
 
@@ -193,6 +201,7 @@ int main()
 
     wf::RenderResources renderResources(textureAtlas, rects, *font, *backgroundTexture, *logoTexture, moneyText,
                                         comboText, drawableBatch);
+    renderResources.backgroundOpaque = backgroundOpaque;
     const wf::GameResources gameResources{rects, *font, soundBoard};
 
     // One meow, then the looping music.

@@ -134,28 +134,7 @@ protected:
 
     // The X server resizes the window; the game hears of it through the
     // event queue like any other resize.
-    void resize(sf::Vector2u size)
-    {
-        window.setSize(size);
-        sf::Clock waited;
-        bool      resized = window.getSize() == size && size == sf::Vector2u(1366, 768);
-        while (!resized && waited.getElapsedTime() < sf::seconds(5))
-        {
-            sf::Event event{};
-            while (window.pollEvent(event))
-                resized = resized || (event.type == sf::Event::Resized && window.getSize() == size);
-            sf::sleep(sf::milliseconds(5));
-        }
-        ASSERT_EQ(window.getSize(), size);
-        sf::Event event{};
-        while (window.pollEvent(event))
-        {
-        }
-        // Mesa's software buffers follow the window's new size at the next
-        // swap: the frame drawn just before it is lost, the one after is whole.
-        window.clear();
-        window.display();
-    }
+    void resize(sf::Vector2u size) { test::resizeWindow(window, size); }
 
     // The world's share of a frame, as the loop runs it: this frame's events
     // through the game's handlers, then the update with the real pointer and

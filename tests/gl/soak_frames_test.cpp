@@ -546,15 +546,6 @@ private:
     std::size_t                       m_shopClicks{0};
 };
 
-sf::Texture loadTexture(const char* name)
-{
-    std::optional<sf::Texture> texture =
-        loadTextureFromFile(resourcePath(name).string(), TextureLoadSettings{.sRgb = false, .area = {}, .smooth = true});
-    if (!texture)
-        std::abort();
-    return std::move(*texture);
-}
-
 // Everything the program entry creates, made the same way from the built
 // resources, except that the window has neither vertical sync nor a frame
 // cap and sounds go to the counting player.
@@ -571,19 +562,7 @@ struct SoakGame
         guiFont       = gui.addFontFromFile(resourcePath("dailybubble.ttf").c_str(), 32.f);
         frame.guiFont = guiFont;
 
-        rects.whiteDot = *atlas.add(GraphicsContext::getBuiltInWhiteDotTexture());
-        const auto targets = spriteRectTargets(rects);
-        for (std::size_t i = 0; i < spriteImageNames.size(); ++i)
-        {
-            sf::Image image;
-            if (!loadImageFile(image, resourcePath(spriteImageNames[i]).string()))
-                std::abort();
-            const std::optional<sf::FloatRect> rect = atlas.add(image);
-            if (!rect)
-                std::abort();
-            if (targets[i] != nullptr)
-                *targets[i] = *rect;
-        }
+        rects = test::packGameImages(atlas);
         setUpHudTexts(moneyText, comboText);
     }
 
@@ -618,8 +597,8 @@ struct SoakGame
     TextureAtlas                   atlas{makeAtlas()};
     Font                           font{openFont(atlas)};
     AtlasRects                     rects{};
-    sf::Texture                    logoTexture{loadTexture("logo.png")};
-    sf::Texture                    backgroundTexture{loadTexture("background.png")};
+    sf::Texture                    logoTexture{test::loadGameTexture("logo.png")};
+    sf::Texture                    backgroundTexture{test::loadGameTexture("background.png")};
     Text                           moneyText{font, "$0", 32};
     Text                           comboText{font, "x1", 24};
     GameState                      state{makeInitialGameState(makeShuffledCatNames())};

@@ -1,6 +1,12 @@
 #include "support/GameAssets.hpp"
 
+#include "platform/AssetFiles.hpp"
+#include "platform/GraphicsContext.hpp"
+
 #include <SFML/OpenGL.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/System/Sleep.hpp>
+#include <SFML/Window/Event.hpp>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +94,71 @@ SharedGameFont& sharedGameFont()
 {
     static SharedGameFont shared;
     return shared;
+}
+
+sf::Texture loadGameTexture(std::string_view name)
+{
+    std::optional<sf::Texture> texture =
+        loadTextureFromFile(resourcePath(name).string(), TextureLoadSettings{.sRgb = false, .area = {}, .smooth = true});
+    if (!texture)
+    {
+        ADD_FAILURE() << "cannot load " << resourcePath(name);
+        std::abort();
+    }
+    return std::move(*texture);
+}
+
+AtlasRects packGameImages(TextureAtlas& atlas)
+{
+    AtlasRects rects{};
+    const std::optional<sf::FloatRect> whiteDot = atlas.add(GraphicsContext::getBuiltInWhiteDotTexture());
+    if (!whiteDot)
+    {
+        ADD_FAILURE() << "cannot pack the white dot";
+        std::abort();
+    }
+    rects.whiteDot     = *whiteDot;
+    const auto targets = spriteRectTargets(rects);
+    for (std::size_t i = 0; i < spriteImageNames.size(); ++i)
+    {
+        sf::Image image;
+        const std::string path = resourcePath(spriteImageNames[i]).string();
+        if (!loadImageFile(image, path))
+        {
+            ADD_FAILURE() << "cannot load " << path;
+            std::abort();
+        }
+        const std::optional<sf::FloatRect> rect = atlas.add(image);
+        if (!rect)
+        {
+            ADD_FAILURE() << "no room in the atlas for " << path;
+            std::abort();
+        }
+        if (targets[i] != nullptr)
+            *targets[i] = *rect;
+    }
+    return rects;
+}
+
+void resizeWindow(sf::RenderWindow& window, sf::Vector2u size)
+{
+    window.setSize(size);
+    sf::Clock waited;
+    bool      resized = window.getSize() == size && size == sf::Vector2u(1366, 768);
+    while (!resized && waited.getElapsedTime() < sf::seconds(5))
+    {
+        sf::Event event{};
+        while (window.pollEvent(event))
+            resized = resized || (event.type == sf::Event::Resized && window.getSize() == size);
+        sf::sleep(sf::milliseconds(5));
+    }
+    ASSERT_EQ(window.getSize(), size);
+    sf::Event event{};
+    while (window.pollEvent(event))
+    {
+    }
+    window.clear();
+    window.display();
 }
 
 sf::Image readShownFrame(sf::RenderWindow& window)

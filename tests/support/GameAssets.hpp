@@ -5,6 +5,7 @@
 // the GL driver or the file system refuses: a scene without its font or
 // atlas has nothing left to test.
 
+#include "game/Resources.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/TextureAtlas.hpp"
 
@@ -57,6 +58,21 @@ struct SharedGameFont
 };
 
 [[nodiscard]] SharedGameFont& sharedGameFont();
+
+// An image of the built resources loaded as the game loads it: not sRGB,
+// the whole image, smooth.
+[[nodiscard]] sf::Texture loadGameTexture(std::string_view name);
+
+// The white dot and the 16 sprite images of the built resources packed
+// into `atlas` in the game's order; their rectangles. The graphics context
+// (the white dot's owner) must exist.
+[[nodiscard]] AtlasRects packGameImages(TextureAtlas& atlas);
+
+// Has the X server resize the window and waits (up to 5 s) until the
+// window has heard of it through its event queue, like the game does.
+// Mesa's software buffers follow the new size at the next swap, so one
+// empty frame is shown to be rid of the one drawn before it.
+void resizeWindow(sf::RenderWindow& window, sf::Vector2u size);
 
 // The frame the window has just shown, read from its back buffer: under
 // Xvfb and Mesa the swap copies, so the back buffer still holds it.

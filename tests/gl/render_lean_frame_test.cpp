@@ -1,0 +1,332 @@
+// The game draws its frames the lean way: it leaves out draws that change
+// no pixel and samples the background nearest where that gives the smooth
+// filter's colours. The picture must stay exactly the one the frame's recipe
+// draws literally. Both ways draw the same scripted states of a run into
+// the real game window (the highest anti-aliasing level, the real images,
+// font, background and GUI), and every pixel is compared.
+
+#include "game/Cats.hpp"
+#include "game/GameState.hpp"
+#include "game/Input.hpp"
+#include "game/Popping.hpp"
+#include "game/Random.hpp"
+#include "game/Render.hpp"
+#include "game/Resources.hpp"
+#include "game/Shop.hpp"
+#include "game/Simulation.hpp"
+#include "gfx/DrawableBatch.hpp"
+#include "gfx/Font.hpp"
+#include "gfx/Text.hpp"
+#include "gfx/TextureAtlas.hpp"
+#include "platform/AssetFiles.hpp"
+#include "platform/GraphicsContext.hpp"
+#include "platform/ImGuiBinding.hpp"
+#include "platform/Window.hpp"
+#include "support/GameAssets.hpp"
+#include "support/RecordingSoundPlayer.hpp"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace wf
+{
+namespace
+{
+using test::resourcePath;
+
+// What the program entry makes, from the built resources, around one game
+// window for the whole test program (opening X windows again and again
+// makes Xvfb refuse connections now and then).
+struct Game
+{
+    Game()
+    {
+        WindowSettings settings = makeGameWindowSettings(GraphicsContext::getMaximumAntiAliasingLevel());
+        settings.vsync          = false;
+        settings.frameRateLimit = 0;
+        createWindow(window, settings);
+        if (!gui.init(window))
+            std::abort();
+        guiFont = gui.addFontFromFile(resourcePath("dailybubble.ttf").c_str(), 32.f);
+        setUpHudTexts(moneyText, comboText);
+
+        sf::Image background;
+        if (!loadImageFile(background, resourcePath("background.png").string()))
+            std::abort();
+        renderResources.backgroundOpaque = isOpaque(background);
+        if (!shortBackground.loadFromImage(background, sf::IntRect(0, 0, 1000, 700)))
+            std::abort();
+        shortBackground.setSmooth(true);
+        shortResources.backgroundOpaque = renderResources.backgroundOpaque;
+    }
+
+    // One frame's shop step and drawing, the pulses and the logo's fade held
+    // where they are (a zero time step), displayed and read back.
+    sf::Image draw(DrawPath path, float logo, RenderResources& resources)
+    {
+        // Whatever the last frame left in the back buffer would hide a
+        // clear left out where the background does not reach: magenta will
+        // not.
+        window.clear(sf::Color::Magenta);
+        resources.drawPath = path;
+        logoOpacity()      = logo;
+        state.deltaTimeMs  = 0.f;
+        state.frameTime    = sf::milliseconds(16); // the GUI needs time to pass
+        shopStep(state, gameResources, gui, window, guiFont);
+        drawFrame(window, state, resources, gui);
+        return test::readShownFrame(window);
+    }
+
+    std::optional<GraphicsContext> graphicsContext{GraphicsContext::create()};
+    sf::RenderWindow               window;
+    ImGuiContext                   gui;
+    ImFont*                        guiFont{nullptr};
+    TextureAtlas                   atlas{test::makeAtlasTexture(4096, true)};
+    Font                           font{test::openGameFont(atlas)};
+    AtlasRects                     rects{test::packGameImages(atlas)};
+    sf::Texture                    logoTexture{test::loadGameTexture("logo.png")};
+    sf::Texture                    backgroundTexture{test::loadGameTexture("background.png")};
+    Text                           moneyText{font, "$0", 32};
+    Text                           comboText{font, "x1", 24};
+    GameState                      state;
+    test::RecordingSoundPlayer     sounds;
+    CPUDrawableBatch               batch;
+    RenderResources renderResources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
+    // A corner of the same background, short of the window on two sides.
+    sf::Texture     shortBackground;
+    RenderResources shortResources{atlas, rects, font, shortBackground, logoTexture, moneyText, comboText, batch};
+    GameResources   gameResources{rects, font, sounds};
+};
+
+Game& game()
+{
+    static Game* instance = new Game; // lives until exit, with its window
+    return *instance;
+}
+
+// The world as the frame loop leaves it after `frames` frames of 16 ms with
+// nobody touching anything, in a window of `windowSize`.
+void runWorld(Game& g, int frames, sf::Vector2u windowSize)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        g.state.deltaTimeMs      = 16.f;
+        g.state.input            = RealtimeInput{};
+        g.state.input.windowSize = windowSize;
+        g.state.input.mousePixel = {-1, -1};
+        simulateFrame(g.state, g.gameResources);
+    }
+}
+
+// A field a player has built up: cats of every kind spread over their
+// cooldowns, a bomb and a star bubble, bursts of particles and reward texts
+// from pops, a running combo, a large balance with its pulse.
+void loadField(Game& g, sf::Vector2u windowSize)
+{
+    GameState& state        = g.state;
+    state.comboUnlocked     = true;
+    state.longerComboBought = true;
+    state.moreBubblesBought = true;
+    state.targetBubbleCount = 2316;
+    runWorld(g, 2, windowSize);
+
+    const float left = state.worldView.getCenter().x - 683.f;
+    for (int i = 0; i < 8; ++i)
+    {
+        static constexpr CatType kinds[] = {CatType::Normal, CatType::Uni, CatType::Devil, CatType::Witch};
+        state.mouseWorldPosition         = {left + 150.f + 150.f * static_cast<float>(i), 250.f + 60.f * static_cast<float>(i % 3)};
+        buyCat(state, kinds[i % 4], g.gameResources);
+    }
+    for (Cat& cat : state.cats)
+    {
+        cat.dragTimer     = 0.f;
+        cat.cooldownTimer = getRndFloat(0.f, state.catCooldownByType[static_cast<std::size_t>(cat.type)]);
+    }
+    state.catDragEnabled = false;
+
+    state.bubbles[0].type     = BubbleType::Bomb;
+    state.bubbles[0].position = {left + 700.f, 500.f};
+    state.bubbles[1].type     = BubbleType::Star;
+    state.bubbles[1].position = {left + 760.f, 520.f};
+    for (int i = 0; i < 6; ++i)
+        popBubble(state, i % 2 == 0 ? BubbleType::Normal : BubbleType::Star, 25, i + 1,
+                  left + 300.f + 120.f * static_cast<float>(i), 600.f - 40.f * static_cast<float>(i), g.gameResources);
+    runWorld(g, 12, windowSize); // particles and texts move, fade and turn
+
+    state.money              = 1234567890;
+    state.comboCount         = 6;
+    state.comboTimer         = 500.f; // a bar 71 px wide
+    state.moneyPulseScale    = 0.6f;
+    state.moneyPulseRotation = 0.1f;
+    state.comboPulseScale    = 0.4f;
+    state.comboPulseRotation = -0.05f;
+}
+
+struct Scene
+{
+    const char*  name;
+    float        logoOpacity;
+    bool         loaded;
+    float        cameraX;
+    sf::Vector2u windowSize;
+    bool         shortBackground{false};
+};
+
+std::ostream& operator<<(std::ostream& out, const Scene& scene)
+{
+    return out << scene.name;
+}
+
+class LeanFrame : public ::testing::TestWithParam<Scene>
+{
+};
+
+TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
+{
+    const Scene& scene = GetParam();
+    Game&        g     = game();
+    // The game's background is opaque: the lean path draws it unblended and,
+    // where it fills the window, leaves out the clear.
+    ASSERT_TRUE(g.renderResources.backgroundOpaque);
+    test::resizeWindow(g.window, scene.windowSize);
+    if (HasFatalFailure())
+        return;
+
+    seedRndFloat(20261216u);
+    g.state = makeInitialGameState(catNameList());
+    if (scene.loaded)
+        loadField(g, scene.windowSize);
+    g.state.cameraX = scene.cameraX;
+    runWorld(g, 1, scene.windowSize); // the view for this camera
+
+    RenderResources& resources = scene.shortBackground ? g.shortResources : g.renderResources;
+    // The GUI lays its auto-sizing window out over a few frames.
+    for (int i = 0; i < 3; ++i)
+        (void)g.draw(DrawPath::Literal, scene.logoOpacity, resources);
+
+    const sf::Image literal = g.draw(DrawPath::Literal, scene.logoOpacity, resources);
+    const sf::Image lean    = g.draw(DrawPath::Lean, scene.logoOpacity, resources);
+    ASSERT_EQ(lean.getSize(), scene.windowSize);
+    ASSERT_EQ(literal.getSize(), scene.windowSize);
+
+    int          differing = 0, worst = 0;
+    sf::Vector2u first{0, 0};
+    for (unsigned y = 0; y < scene.windowSize.y; ++y)
+        for (unsigned x = 0; x < scene.windowSize.x; ++x)
+        {
+            const sf::Color a = lean.getPixel(x, y), b = literal.getPixel(x, y);
+            if (a == b)
+                continue;
+            if (differing++ == 0)
+                first = {x, y};
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+        }
+    EXPECT_EQ(differing, 0) << "first at (" << first.x << ", " << first.y << "), largest channel difference " << worst;
+}
+
+const sf::Vector2u gameSize{1366, 768};
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptedStates, LeanFrame,
+    ::testing::Values(Scene{"LogoOpaque", 1000.f, false, 0.f, gameSize}, Scene{"LogoAtTheEdgeOfOpaque", 255.f, false, 0.f, gameSize},
+                      Scene{"LogoHalfFaded", 128.f, false, 0.f, gameSize}, Scene{"LogoAlmostGone", 1.f, false, 0.f, gameSize},
+                      Scene{"LogoJustUnderOne", 0.75f, false, 0.f, gameSize}, Scene{"LogoGone", 0.f, false, 0.f, gameSize},
+                      Scene{"LogoLongGone", -400.f, false, 0.f, gameSize}, Scene{"LoadedField", 0.f, true, 0.f, gameSize},
+                      Scene{"LoadedFieldFurtherOn", 0.f, true, 2345.f, gameSize},
+                      Scene{"LoadedFieldAtTheRightEnd", 0.f, true, 1.e6f, gameSize},
+                      Scene{"FractionalCamera", 0.f, true, 1000.25f, gameSize},
+                      Scene{"HalfPixelCamera", 0.f, true, 1000.75f, gameSize},
+                      Scene{"ResizedWider", 0.f, true, 800.f, {1500, 800}},
+                      Scene{"ResizedSmaller", 0.f, true, 800.f, {1000, 600}},
+                      Scene{"ResizedWithTheLogo", 200.f, false, 0.f, {1200, 700}},
+                      Scene{"BackgroundShortOfTheWindow", 0.f, true, 0.f, gameSize, true}),
+    [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// The decision itself, for views the frame meets and a few it does not.
+TEST(MapsTexelsToPixels, OnlyAViewThatPutsEachPixelCentreOnATexelCentre)
+{
+    sf::View turned(sf::Vector2f(683.f, 384.f), sf::Vector2f(1366.f, 768.f));
+    turned.setRotation(90.f);
+    // The bottom-right quarter of the window.
+    sf::View quarter(sf::Vector2f(341.5f, 192.f), sf::Vector2f(683.f, 384.f));
+    quarter.setViewport({0.5f, 0.5f, 0.5f, 0.5f});
+
+    struct Case
+    {
+        const char*  name;
+        sf::View     view;
+        sf::Vector2u target;
+        bool         exact;
+    };
+    const Case cases[] = {
+        {"the world at the start", makeWorldView(0.f), gameSize, true},
+        {"the world further on", makeWorldView(2345.f), gameSize, true},
+        {"a camera half a unit on (a whole pixel further)", makeWorldView(0.5f), gameSize, true},
+        {"a camera a quarter unit on", makeWorldView(0.25f), gameSize, false},
+        {"the HUD", makeHudView(), gameSize, true},
+        {"the minimap", makeMinimapView(), gameSize, false},
+        {"a wider window", makeWorldView(0.f), {1500, 768}, false},
+        {"a taller window", makeWorldView(0.f), {1366, 800}, false},
+        {"a turned view", turned, gameSize, false},
+        {"a quarter of the window, at the view's own size", quarter, gameSize, true},
+        {"a quarter of a taller window", quarter, {1366, 800}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapsTexelsToPixels(c.view, c.target), c.exact) << c.name;
+}
+
+TEST(BackgroundHidesClear, OnlyAnOpaqueBackgroundThatFillsTheWholeView)
+{
+    const sf::Vector2u gameBackground{13660, 768};
+    sf::View           turned = makeWorldView(0.f);
+    turned.setRotation(1.f);
+    sf::View inset = makeWorldView(0.f);
+    inset.setViewport({0.f, 0.f, 0.5f, 1.f});
+
+    struct Case
+    {
+        const char*  name;
+        sf::View     view;
+        sf::Vector2u backgroundSize;
+        bool         opaque;
+        bool         hides;
+    };
+    const Case cases[] = {
+        {"the world at the left end", makeWorldView(0.f), gameBackground, true, true},
+        {"the world at the right end", makeWorldView(1.e6f), gameBackground, true, true},
+        {"a fractional camera", makeWorldView(1000.25f), gameBackground, true, true},
+        {"a background with some alpha", makeWorldView(0.f), gameBackground, false, false},
+        {"a background shorter than the view", makeWorldView(0.f), {13660, 767}, true, false},
+        {"a background narrower than the slice shown", makeWorldView(1000.f), {3365, 768}, true, false},
+        {"a background just wide enough", makeWorldView(1000.f), {3366, 768}, true, true},
+        {"a turned view", turned, gameBackground, true, false},
+        {"a viewport on part of the window", inset, gameBackground, true, false},
+        {"the minimap", makeMinimapView(), gameBackground, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(backgroundHidesClear(c.view, c.backgroundSize, c.opaque), c.hides) << c.name;
+}
+
+TEST(IsOpaque, EveryPixelMustHaveFullAlpha)
+{
+    sf::Image image;
+    image.create(37, 5, sf::Color(10, 20, 30, 255));
+    EXPECT_TRUE(isOpaque(image));
+    for (const sf::Vector2u at : {sf::Vector2u(0, 0), sf::Vector2u(36, 4), sf::Vector2u(17, 2)})
+    {
+        sf::Image holed = image;
+        holed.setPixel(at.x, at.y, sf::Color(10, 20, 30, 254));
+        EXPECT_FALSE(isOpaque(holed)) << "alpha 254 at (" << at.x << ", " << at.y << ")";
+    }
+}
+} // namespace
+} // namespace wf
