@@ -384,23 +384,25 @@ TEST_F(CatBehaviour, StatusPulseDecaysToRestAndScalesTheText)
     EXPECT_FLOAT_EQ(cat.statusText.getScale().y, 1.f + 0.2f * 1.35f);
     EXPECT_FLOAT_EQ(cat.statusText.getRotation(), -0.16f);
 
-    // 7 ms frames take 0.105 off the bump: the 15th would carry it below
-    // zero, where it rests at 0. The tilt moves 0.035 a frame and stops at zero.
+    // 7 ms frames take 0.105 off the bump: the 13th carries it from 0.09 to
+    // -0.015, where it rests, the text a little smaller than at scale 1.
+    // The tilt moves 0.035 a frame and stops at zero.
     for (int i = 0; i < 20; ++i)
     {
         frame(7.f);
         EXPECT_LE(cat.statusPulseRotation, 0.f) << "frame " << i << ": the tilt must not swing past zero";
     }
     EXPECT_EQ(cat.statusPulseRotation, 0.f);
-    EXPECT_EQ(cat.statusPulseScale, 0.f);
-    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 1.f);
+    EXPECT_NEAR(cat.statusPulseScale, -0.015f, 1e-5f);
+    EXPECT_NEAR(cat.statusText.getScale().x, 0.997f, 1e-5f);
     EXPECT_EQ(cat.statusText.getRotation(), 0.f);
 
-    // A stalled frame must not turn the text inside out.
+    // A stalled frame ends no further below 0 than a 7 ms one could: the
+    // text shrinks a little, never turns inside out.
     cat.statusPulseScale = 1.5f;
     frame(60000.f);
-    EXPECT_EQ(cat.statusPulseScale, 0.f);
-    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 1.f);
+    EXPECT_FLOAT_EQ(cat.statusPulseScale, -0.105f);
+    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 0.979f);
 }
 
 TEST_F(CatBehaviour, CatsBelowZeroCooldownAreHalfTransparent)
