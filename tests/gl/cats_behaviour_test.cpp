@@ -104,6 +104,37 @@ TEST_F(CatBehaviour, ReadyCatWaitsAtItsCooldownAndActsInTheFirstFrameABubbleEnte
     EXPECT_EQ(cat.statusText.getString(), "1 pops");
 }
 
+// An ordinary cat is paid the base value of the type of bubble it pops,
+// with no combo, whatever the player's combo is.
+TEST_F(CatBehaviour, OrdinaryCatEarnsThePoppedBubblesBaseValue)
+{
+    struct Case
+    {
+        BubbleType  type;
+        u64         reward;
+        const char* text;
+    };
+    for (const Case& c : {Case{BubbleType::Normal, 1, "+$1"}, Case{BubbleType::Star, 25, "+$25"}})
+    {
+        state.cats.clear();
+        state.bubbles.clear();
+        state.textParticles.clear();
+        state.money         = 0;
+        state.comboUnlocked = true;
+        state.comboCount    = 5;
+        Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
+        makeReady(state, cat);
+        addBubble({520.f, 400.f}, c.type);
+
+        frame();
+
+        EXPECT_EQ(state.money, c.reward) << c.text;
+        ASSERT_EQ(state.textParticles.size(), 1u);
+        EXPECT_STREQ(state.textParticles[0].text, c.text);
+        EXPECT_EQ(state.comboCount, 5) << "a cat's pop leaves the combo alone";
+    }
+}
+
 TEST_F(CatBehaviour, BubbleOnTheRimIsOutOfRange)
 {
     Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
@@ -267,6 +298,46 @@ TEST_F(CatBehaviour, WitchHexesEveryNonWitchCatInRange)
 
     frame();
     EXPECT_EQ(witch.statusText.getString(), "3 hexes");
+}
+
+// The witch reaches for a cat she hexes when the draw made for it is above
+// 50: her paw lands on that cat, opaque and pointing at it. With her first
+// in the container and one cat in range, that draw is the frame's first.
+TEST_F(CatBehaviour, WitchPutsHerPawOnAHexedCatOnADrawAboveFifty)
+{
+    bool seenPlaced = false, seenKept = false;
+    // A minimal-standard engine's first draw is small for small seeds.
+    for (std::uint32_t seed = 7919; seed < 40 * 7919 && !(seenPlaced && seenKept); seed += 7919)
+    {
+        state.cats.clear();
+        state.particles.clear();
+        Cat&               witch  = placeCat(CatType::Witch, {1000.f, 400.f});
+        const sf::Vector2f hexed{1100.f, 460.f};
+        placeCat(CatType::Normal, hexed);
+        makeReady(state, witch);
+        witch.pawSprite.color.a = 40;
+
+        seedRndFloat(seed);
+        const bool reaches = getRndFloat(0.f, 100.f) > 50.f;
+        seedRndFloat(seed);
+        frame();
+
+        ASSERT_EQ(witch.hits, 1);
+        if (reaches)
+        {
+            seenPlaced = true;
+            EXPECT_EQ(witch.pawSprite.position, hexed) << "seed " << seed;
+            EXPECT_EQ(witch.pawSprite.color.a, 255) << "seed " << seed;
+            EXPECT_NEAR(witch.pawSprite.rotation, std::atan2(60.f, 100.f) + 0.7853982f, 1e-6f) << "seed " << seed;
+        }
+        else
+        {
+            seenKept = true;
+            EXPECT_NE(witch.pawSprite.position, hexed) << "seed " << seed;
+            EXPECT_EQ(witch.pawSprite.color.a, 32) << "seed " << seed << ": only the ready cat's fade, 8 in 16 ms";
+        }
+    }
+    EXPECT_TRUE(seenPlaced && seenKept) << "the seeds must show both outcomes";
 }
 
 TEST_F(CatBehaviour, WitchWithNobodyInRangeStillWaitsAFullCooldown)
