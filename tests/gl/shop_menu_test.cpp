@@ -520,6 +520,22 @@ TEST_F(ShopWindow, FollowsTheRightEdgeOfAResizedWindow)
     }
 }
 
+// The GUI library writes its settings file itself; the Menu, placed anew
+// every frame, must not be in it.
+TEST_F(ShopWindow, IsLeftOutOfTheGuiSettingsFile)
+{
+    menuFrame(away, false, nullptr);
+    ImGui::NewFrame();
+    shopWindow(state, resources, nullptr);
+    ImGui::Begin("Other");
+    ImGui::End();
+    ImGui::Render();
+
+    const std::string settings = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(settings.find("[Window][Other]"), std::string::npos) << "a window that may be saved is: " << settings;
+    EXPECT_EQ(settings.find("[Window][Menu]"), std::string::npos) << settings;
+}
+
 TEST_F(ShopWindow, UsesTheGuiFontForItsRows)
 {
     ImFontConfig config;
