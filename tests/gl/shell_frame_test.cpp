@@ -16,6 +16,7 @@
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Window.hpp"
 #include "support/GameAssets.hpp"
+#include "support/HeadlessGui.hpp"
 #include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
@@ -248,11 +249,65 @@ TEST_F(ShellFrame, TimeStepIsTheDeltaClockInWholeMillisecondsAndDrivesTheWorld)
 TEST_F(ShellFrame, AFrameDrawsTheWorldAndTheMenu)
 {
     ScriptedEvents none;
+    const int guiFrames = ImGui::GetFrameCount();
     for (int i = 0; i < 3; ++i)
+    {
+        sf::sleep(sf::milliseconds(5));
+        const float logo = wf::logoOpacity();
         ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+        // Each drawn frame fades the logo by half its time step.
+        EXPECT_GE(state->deltaTimeMs, 5.f);
+        EXPECT_FLOAT_EQ(wf::logoOpacity(), logo - 0.5f * state->deltaTimeMs) << "frame " << i;
+    }
     EXPECT_EQ(state->bubbles.size(), state->targetBubbleCount) << "the world was not updated";
-    EXPECT_GE(ImGui::GetFrameCount(), 3) << "the GUI was not updated";
-    // Each frame the logo fades by half the time step.
-    EXPECT_LT(wf::logoOpacity(), 1000.f);
+    EXPECT_EQ(ImGui::GetFrameCount(), guiFrames + 3) << "the GUI was not updated once a frame";
+    // The last frame's batch holds every bubble, one quad each.
+    EXPECT_EQ(batch.getStorage().vertices.size(), 4 * state->bubbles.size());
+}
+
+// A cat bought in the Menu is made after this frame's cats were updated, so
+// the frame of the purchase draws it once where it was made, at (200, 200),
+// before the next frame puts it under the pointer.
+TEST_F(ShellFrame, ABoughtCatIsDrawnOnceWhereItWasMadeThenUnderThePointer)
+{
+    state->comboUnlocked     = true;
+    state->money             = 1000;
+    state->targetBubbleCount = 0;
+    ScriptedEvents none;
+    for (int i = 0; i < 3; ++i) // the Menu sizes itself to its rows
+        ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+
+    const std::optional<sf::Vector2f> button = wf::test::shopButtonCentre(1, guiFont); // "Cat"
+    ASSERT_TRUE(button.has_value());
+    const sf::Vector2i at(static_cast<int>(button->x), static_cast<int>(button->y));
+    scriptedInput.mousePixel = {600, 500};
+    ScriptedEvents press{{mouseMove(at.x, at.y), mousePress(sf::Mouse::Left, at.x, at.y)}};
+    ASSERT_EQ(wf::runFrame(*frame, press), wf::FrameResult::Continue);
+    ASSERT_TRUE(state->cats.empty());
+
+    sf::Event release = mousePress(sf::Mouse::Left, at.x, at.y);
+    release.type      = sf::Event::MouseButtonReleased;
+    ScriptedEvents released{{release}};
+    ASSERT_EQ(wf::runFrame(*frame, released), wf::FrameResult::Continue);
+    ASSERT_EQ(state->cats.size(), 1u) << "the \"Cat\" button did not sell";
+
+    // The batch starts with the cat's body quad.
+    const auto bodyCentre = [&]
+    {
+        const auto& vertices = batch.getStorage().vertices;
+        sf::Vector2f sum{0.f, 0.f};
+        for (std::size_t i = 0; i < 4; ++i)
+            sum += vertices[i].position;
+        return sum / 4.f;
+    };
+    ASSERT_GE(batch.getStorage().vertices.size(), 4u);
+    EXPECT_NEAR(bodyCentre().x, 200.f, 1e-3f);
+    EXPECT_NEAR(bodyCentre().y, 200.f, 1e-3f);
+
+    ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+    const sf::Vector2f pointer = state->mouseWorldPosition;
+    EXPECT_EQ(state->cats.front().position, pointer) << "the new cat hangs on the pointer";
+    EXPECT_NEAR(bodyCentre().x, pointer.x, 1e-3f);
+    EXPECT_NEAR(bodyCentre().y, pointer.y, 7.5f) << "at the pointer, give or take the bob";
 }
 } // namespace
