@@ -11,6 +11,7 @@
 #include "game/Render.hpp"
 #include "game/Resources.hpp"
 #include "game/Shell.hpp"
+#include "game/SpriteImages.hpp"
 #include "game/Sound.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
@@ -42,16 +43,11 @@ namespace
 {
 constexpr int startUpFailed = 1;
 
+constexpr const char* resourceDirectory = "resources";
 constexpr const char* fontPath       = "resources/dailybubble.ttf";
 constexpr const char* musicPath      = "resources/hibiscus.mp3";
 constexpr const char* logoPath       = "resources/logo.png";
 constexpr const char* backgroundPath = "resources/background.png";
-
-// A sprite image's path, as the failure messages name it.
-std::string spriteImagePath(std::size_t index)
-{
-    return std::string("resources/") + wf::spriteImageNames[index];
-}
 
 // The image decoded ahead when it could be, otherwise the file loaded here,
 // with the messages of a failure.
@@ -138,10 +134,9 @@ int main()
     soundBoard.createSounds();
 
     // 12
-    std::array<sf::Image, wf::spriteImageNames.size()> images;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        if (!wf::loadImageFile(images[i], spriteImagePath(i)))
-            return startUpFailed;
+    wf::SpriteImages images;
+    if (!wf::loadSpriteImages(images, resourceDirectory))
+        return startUpFailed;
 
     // 13
     std::optional<sf::Texture> logoTexture = loadWholeTexture(preload, preloadedLogo, logoPath);
@@ -152,23 +147,11 @@ int main()
         return startUpFailed;
 
     // 14: the white dot first, then the images in load order.
-    wf::AtlasRects                     rects{};
-    const std::optional<sf::FloatRect> whiteDotRect = textureAtlas.add(wf::GraphicsContext::getBuiltInWhiteDotTexture());
-    if (!whiteDotRect.has_value())
+    const std::optional<wf::AtlasRects> packedRects =
+        wf::packSpriteImages(textureAtlas, wf::GraphicsContext::getBuiltInWhiteDotTexture(), images, resourceDirectory);
+    if (!packedRects.has_value())
         return startUpFailed;
-    rects.whiteDot = *whiteDotRect;
-    const auto targets = wf::spriteRectTargets(rects);
-    for (std::size_t i = 0; i < images.size(); ++i)
-    {
-        const std::optional<sf::FloatRect> rect = textureAtlas.add(images[i]);
-        if (!rect.has_value())
-        {
-            sf::err() << "Failed to pack \"" << spriteImagePath(i) << "\" into the texture atlas" << std::endl;
-            return startUpFailed;
-        }
-        if (targets[i] != nullptr)
-            *targets[i] = *rect;
-    }
+    const wf::AtlasRects rects = *packedRects;
 
     // 15
     wf::Text moneyText(*font, "$0", 32);

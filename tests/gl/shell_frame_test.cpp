@@ -7,9 +7,11 @@
 #include "game/Render.hpp"
 #include "game/Resources.hpp"
 #include "game/Shell.hpp"
+#include "game/SpriteImages.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/Text.hpp"
+#include "gfx/RectPacker.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/AssetFiles.hpp"
 #include "platform/GraphicsContext.hpp"
@@ -113,18 +115,12 @@ protected:
         guiFont = gui.addFontFromFile(wf::test::resourcePath("dailybubble.ttf").string().c_str(), 32.f);
         ASSERT_NE(guiFont, nullptr);
 
-        rects.whiteDot = atlas->add(wf::GraphicsContext::getBuiltInWhiteDotTexture()).value();
-        const auto targets = wf::spriteRectTargets(rects);
-        for (std::size_t i = 0; i < wf::spriteImageNames.size(); ++i)
-        {
-            const char* name = wf::spriteImageNames[i];
-            sf::Image   image;
-            ASSERT_TRUE(wf::loadImageFile(image, wf::test::resourcePath(name).string())) << name;
-            const auto rect = atlas->add(image);
-            ASSERT_TRUE(rect.has_value()) << name;
-            if (targets[i] != nullptr)
-                *targets[i] = *rect;
-        }
+        images = std::make_unique<wf::SpriteImages>();
+        ASSERT_TRUE(wf::loadSpriteImages(*images, resourceDirectory()));
+        const auto packed = wf::packSpriteImages(*atlas, wf::GraphicsContext::getBuiltInWhiteDotTexture(), *images,
+                                                 resourceDirectory());
+        ASSERT_TRUE(packed.has_value());
+        rects = *packed;
         logo       = wf::loadTextureFromFile(wf::test::resourcePath("logo.png").string(), {false, {}, true});
         background = wf::loadTextureFromFile(wf::test::resourcePath("background.png").string(), {false, {}, true});
         ASSERT_TRUE(logo.has_value() && background.has_value());
@@ -142,12 +138,15 @@ protected:
 
     void TearDown() override { window.close(); }
 
+    static std::string resourceDirectory() { return wf::test::resourcePath("").parent_path().string(); }
+
     std::optional<wf::GraphicsContext>     graphicsContext;
     sf::RenderWindow                       window;
     wf::ImGuiContext                       gui;
     std::unique_ptr<wf::TextureAtlas>      atlas;
     std::optional<wf::Font>                font;
     ImFont*                                guiFont{nullptr};
+    std::unique_ptr<wf::SpriteImages>      images;
     wf::AtlasRects                         rects{};
     std::optional<sf::Texture>             logo;
     std::optional<sf::Texture>             background;
@@ -162,6 +161,67 @@ protected:
     std::unique_ptr<wf::GameResources>     gameResources;
     std::unique_ptr<wf::Frame>             frame;
 };
+
+// Start-up's atlas: the white dot at the top-left corner, then the sixteen
+// images in their order, each where the game reads it. The table is the
+// game's own, written out: the rectangles the fixture's start-up made must
+// hold these files' pixels, at the places a fresh packer gives these sizes
+// in this order, the astronaut cat's slot included.
+TEST_F(ShellFrame, StartUpPacksTheWhiteDotThenTheSixteenImagesInTheirOrder)
+{
+    struct Packed
+    {
+        const char*                   file;
+        sf::FloatRect wf::AtlasRects::*rect; // null: packed, never drawn
+    };
+    const Packed table[] = {
+        {"bubble2.png", &wf::AtlasRects::bubble},         {"bubble3.png", &wf::AtlasRects::starBubble},
+        {"cat.png", &wf::AtlasRects::cat},                {"unicat.png", &wf::AtlasRects::unicat},
+        {"devilcat.png", &wf::AtlasRects::devilcat},      {"catpaw.png", &wf::AtlasRects::catPaw},
+        {"unicatpaw.png", &wf::AtlasRects::unicatPaw},    {"devilcatpaw.png", &wf::AtlasRects::devilcatPaw},
+        {"particle.png", &wf::AtlasRects::particle},      {"starparticle.png", &wf::AtlasRects::starParticle},
+        {"fireparticle.png", &wf::AtlasRects::fireParticle}, {"hexparticle.png", &wf::AtlasRects::hexParticle},
+        {"witchcat.png", &wf::AtlasRects::witchcat},      {"witchcatpaw.png", &wf::AtlasRects::witchcatPaw},
+        {"astromeow.png", nullptr},                       {"bomb.png", &wf::AtlasRects::bomb},
+    };
+
+    EXPECT_EQ(rects.whiteDot, sf::FloatRect(0.f, 0.f, 1.f, 1.f));
+    const sf::Image atlasImage = atlas->getTexture().copyToImage();
+    EXPECT_EQ(atlasImage.getPixel(0, 0), sf::Color::White);
+
+    wf::RectPacker replay({4096u, 4096u});
+    ASSERT_EQ(replay.pack({1u, 1u}), sf::Vector2u(0u, 0u));
+    for (const Packed& entry : table)
+    {
+        SCOPED_TRACE(entry.file);
+        sf::Image image;
+        ASSERT_TRUE(image.loadFromFile(wf::test::resourcePath(entry.file).string()));
+        const sf::Vector2u size     = image.getSize();
+        const auto         position = replay.pack(size);
+        ASSERT_TRUE(position.has_value());
+        const sf::FloatRect expected(static_cast<float>(position->x), static_cast<float>(position->y),
+                                     static_cast<float>(size.x), static_cast<float>(size.y));
+        if (entry.rect != nullptr)
+        {
+            EXPECT_EQ(rects.*entry.rect, expected);
+        }
+
+        // The file's pixels are in that place (a sparse grid of them).
+        int differ = 0;
+        for (unsigned y = 0; y < size.y; y += 5)
+            for (unsigned x = 0; x < size.x; x += 5)
+                differ += atlasImage.getPixel(position->x + x, position->y + y) != image.getPixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    // Seventeen rectangles and no more: the atlas's packer and the replay
+    // agree on where the next one goes.
+    EXPECT_EQ(atlas->getRectPacker().pack({300u, 300u}), replay.pack({300u, 300u}));
+
+    // The bubble image's width sizes every bubble.
+    ASSERT_EQ(wf::runFrame(*frame, ScriptedEvents{}), wf::FrameResult::Continue);
+    for (const wf::Bubble& bubble : state->bubbles)
+        ASSERT_FLOAT_EQ(bubble.radius, rects.bubble.width * 0.5f * bubble.scale);
+}
 
 TEST_F(ShellFrame, EscapeEndsThePumpAtOnceAndNothingElseOfTheFrameRuns)
 {
