@@ -32,7 +32,6 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Err.hpp>
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -44,10 +43,10 @@ namespace
 constexpr int startUpFailed = 1;
 
 constexpr const char* resourceDirectory = "resources";
-constexpr const char* fontPath       = "resources/dailybubble.ttf";
-constexpr const char* musicPath      = "resources/hibiscus.mp3";
-constexpr const char* logoPath       = "resources/logo.png";
-constexpr const char* backgroundPath = "resources/background.png";
+constexpr const char* fontPath          = "resources/dailybubble.ttf";
+constexpr const char* musicPath         = "resources/hibiscus.mp3";
+constexpr const char* logoPath          = "resources/logo.png";
+constexpr const char* backgroundPath    = "resources/background.png";
 
 // The image decoded ahead when it could be, otherwise the file loaded here,
 // with the messages of a failure.
