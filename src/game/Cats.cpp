@@ -5,6 +5,7 @@
 #include "game/Input.hpp"
 #include "game/Particles.hpp"
 #include "game/Popping.hpp"
+#include "game/Pulse.hpp"
 #include "game/Random.hpp"
 #include "game/Resources.hpp"
 #include "game/Sound.hpp"
@@ -34,8 +35,6 @@ constexpr float pawGlideRate       = 0.01f;
 constexpr float wobbleRate         = 0.002f;
 constexpr float bobAmplitude       = 7.5f;
 constexpr float statusPulseBump    = 1.5f;
-constexpr float statusScaleDecay   = 0.015f;
-constexpr float statusTiltDecay    = 0.005f;
 constexpr float pawAngleOffset     = 0.7853982f;
 constexpr std::uint8_t heldAlpha   = 128;
 constexpr std::uint8_t fadeMinAlpha = 11;
@@ -242,8 +241,9 @@ void updateOneCat(GameState& state, std::size_t index, const GameResources& reso
     const float range    = state.catRangeByType[static_cast<std::size_t>(cat.type)];
 
     const sf::Vector2f pawRest = cat.bodySprite.position + sf::Vector2f{-20.f, 20.f};
-    // 1 % of the way per millisecond; a frame of 100 ms or more simply
-    // arrives. Past that the step would overshoot the rest point, and from
+    // 1 % of the way per millisecond, capped at the whole way: a frame of
+    // 100 ms or more simply arrives. Up to 100 ms the cap changes nothing.
+    // Without it a longer step would overshoot the rest point, and from
     // 200 ms on land further away each frame, until a few long stalls in a
     // row (the window dragged, the machine asleep) sent the paw to infinity.
     const float glide = std::min(pawGlideRate * dt, 1.f);
@@ -268,18 +268,7 @@ void updateOneCat(GameState& state, std::size_t index, const GameResources& reso
         cat.pawSprite.color.a   = static_cast<std::uint8_t>(step >= alpha ? 0.f : alpha - step);
     }
 
-    // Rests at 0 like the HUD pulses: an overshoot on a long frame would
-    // shrink or mirror the status text.
-    if (cat.statusPulseScale > 0.f)
-        cat.statusPulseScale = std::max(cat.statusPulseScale - statusScaleDecay * dt, 0.f);
-    if (cat.statusPulseRotation != 0.f)
-    {
-        const float step = statusTiltDecay * dt;
-        if (std::abs(cat.statusPulseRotation) <= step)
-            cat.statusPulseRotation = 0.f;
-        else
-            cat.statusPulseRotation -= std::copysign(step, cat.statusPulseRotation);
-    }
+    decayPulse(cat.statusPulseScale, cat.statusPulseRotation, dt);
     const float statusScale = 1.f + 0.2f * cat.statusPulseScale;
     cat.statusText.setScale({statusScale, statusScale});
     cat.statusText.setRotation(cat.statusPulseRotation);

@@ -3,6 +3,7 @@
 #include "game/Cat.hpp"
 #include "game/GameState.hpp"
 #include "game/Input.hpp"
+#include "game/Pulse.hpp"
 #include "game/Resources.hpp"
 #include "game/World.hpp"
 #include "gfx/DrawableBatch.hpp"
@@ -474,24 +475,6 @@ void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const Atlas
 
     for (const TextParticle& particle : state.textParticles)
         addRewardText(batch, scratch.rewardText, particle);
-}
-
-void decayPulse(float& pulseScale, float& pulseRotation, float deltaTimeMs)
-{
-    // The bump rests at 0 rather than overshooting below it: on a slow or
-    // stalled frame the overshoot would shrink the text, or turn it inside
-    // out once the scale 1 + 0.2 * bump passes zero.
-    if (pulseScale > 0.f)
-        pulseScale = std::max(pulseScale - 0.015f * deltaTimeMs, 0.f);
-
-    if (pulseRotation != 0.f)
-    {
-        const float step = 0.005f * deltaTimeMs;
-        if (pulseRotation > 0.f)
-            pulseRotation = pulseRotation - step < 0.f ? 0.f : pulseRotation - step;
-        else
-            pulseRotation = pulseRotation + step > 0.f ? 0.f : pulseRotation + step;
-    }
 }
 
 void setUpHudTexts(Text& moneyText, Text& comboText)

@@ -136,11 +136,6 @@ void updateMoneyText(Text& moneyText, GameState& state);
 // Combo text: "x<combo + 1>" with the pulse decayed and applied. Does not draw.
 void updateComboText(Text& comboText, GameState& state);
 
-// Moves a HUD pulse toward its rest: the scale bump falls by 0.015 per ms
-// (it may end a little below 0), the tilt moves toward 0 by 0.005 per ms
-// and stops there.
-void decayPulse(float& pulseScale, float& pulseRotation, float deltaTimeMs);
-
 // The HUD rectangles for this frame (combo bar after the combo text, the
 // minimap frame and the camera box).
 void updateHudShapes(HudShapes& hud, const Text& comboText, const GameState& state);

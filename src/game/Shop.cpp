@@ -61,6 +61,10 @@ struct CatCounts
     return static_cast<std::size_t>(type);
 }
 
+// The Menu's top-right corner stays this far from the window's right and
+// top edges.
+constexpr float menuMarginPx = 15.f;
+
 // Longest value label: two 20-digit amounts with "$" and " | ", or a
 // 39-digit float with ".00px"; anything longer is cut, never overrun.
 using LabelBuffer = char[128];
@@ -221,8 +225,11 @@ void shopRows(GameState& state, const GameResources& resources)
 void beginShopWindow(ImFont* guiFont)
 {
     // No condition: the placement is re-applied every frame, so the window
-    // cannot be dragged away from the top-right corner.
-    ImGui::SetNextWindowPos(ImVec2(1351.f, 15.f), ImGuiCond_None, ImVec2(1.f, 0.f));
+    // cannot be dragged away from the top-right corner. The corner follows
+    // the window's current width (1351 in the 1366-pixel window the game
+    // opens): pinned to a fixed x, a narrowed window would lose the shop.
+    const float right = ImGui::GetIO().DisplaySize.x - menuMarginPx;
+    ImGui::SetNextWindowPos(ImVec2(right, menuMarginPx), ImGuiCond_None, ImVec2(1.f, 0.f));
 
     if (guiFont != nullptr)
         ImGui::PushFont(guiFont);

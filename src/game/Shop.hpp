@@ -35,9 +35,9 @@ bool shopRow(GameState& state, SoundPlayer& sounds, const char* label, const cha
 void shopStep(GameState& state, const GameResources& resources, GuiBinding& gui, sf::RenderWindow& window,
               ImFont* guiFont);
 
-// The "Menu" window pinned at the top-right corner, with its rows, inside an
-// ImGui frame that the caller has begun (shopStep after the GUI update, or a
-// test's headless frame). guiFont may be null.
+// The "Menu" window pinned 15 px from the display's top-right corner, with
+// its rows, inside an ImGui frame that the caller has begun (shopStep after
+// the GUI update, or a test's headless frame). guiFont may be null.
 void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFont);
 
 // shopWindow's two halves around the rows, for callers that need to act

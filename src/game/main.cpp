@@ -11,6 +11,7 @@
 #include "game/Render.hpp"
 #include "game/Resources.hpp"
 #include "game/Shell.hpp"
+#include "game/SpriteImages.hpp"
 #include "game/Sound.hpp"
 #include "game/WindowIcon.hpp"
 #include "gfx/DrawableBatch.hpp"
@@ -32,7 +33,6 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Err.hpp>
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -43,16 +43,11 @@ namespace
 {
 constexpr int startUpFailed = 1;
 
-constexpr const char* fontPath       = "resources/dailybubble.ttf";
-constexpr const char* musicPath      = "resources/hibiscus.mp3";
-constexpr const char* logoPath       = "resources/logo.png";
-constexpr const char* backgroundPath = "resources/background.png";
-
-// A sprite image's path, as the failure messages name it.
-std::string spriteImagePath(std::size_t index)
-{
-    return std::string("resources/") + wf::spriteImageNames[index];
-}
+constexpr const char* resourceDirectory = "resources";
+constexpr const char* fontPath          = "resources/dailybubble.ttf";
+constexpr const char* musicPath         = "resources/hibiscus.mp3";
+constexpr const char* logoPath          = "resources/logo.png";
+constexpr const char* backgroundPath    = "resources/background.png";
 
 // The image decoded ahead when it could be, otherwise the file loaded here,
 // with the messages of a failure. `opaque`, when asked for, tells whether
@@ -151,10 +146,9 @@ int main()
     soundBoard.createSounds();
 
     // The sprite images, in the order spriteImageNames lists them.
-    std::array<sf::Image, wf::spriteImageNames.size()> images;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        if (!wf::loadImageFile(images[i], spriteImagePath(i)))
-            return startUpFailed;
+    wf::SpriteImages images;
+    if (!wf::loadSpriteImages(images, resourceDirectory))
+        return startUpFailed;
 
     // The logo and the background, textures of their own (decoded ahead
     // where the preload managed it).
@@ -168,23 +162,11 @@ int main()
 
     // Packing: the white dot first, then the sprite images in load order,
     // each rectangle kept where spriteRectTargets says.
-    wf::AtlasRects                     rects{};
-    const std::optional<sf::FloatRect> whiteDotRect = textureAtlas.add(wf::GraphicsContext::getBuiltInWhiteDotTexture());
-    if (!whiteDotRect.has_value())
+    const std::optional<wf::AtlasRects> packedRects =
+        wf::packSpriteImages(textureAtlas, wf::GraphicsContext::getBuiltInWhiteDotTexture(), images, resourceDirectory);
+    if (!packedRects.has_value())
         return startUpFailed;
-    rects.whiteDot = *whiteDotRect;
-    const auto targets = wf::spriteRectTargets(rects);
-    for (std::size_t i = 0; i < images.size(); ++i)
-    {
-        const std::optional<sf::FloatRect> rect = textureAtlas.add(images[i]);
-        if (!rect.has_value())
-        {
-            sf::err() << "Failed to pack \"" << spriteImagePath(i) << "\" into the texture atlas" << std::endl;
-            return startUpFailed;
-        }
-        if (targets[i] != nullptr)
-            *targets[i] = *rect;
-    }
+    const wf::AtlasRects rects = *packedRects;
 
     // The two heads-up texts.
     wf::Text moneyText(*font, "$0", 32);

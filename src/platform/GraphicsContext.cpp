@@ -1,16 +1,12 @@
 #include "platform/GraphicsContext.hpp"
 
 #include <SFML/Graphics/Image.hpp>
-#include <SFML/OpenGL.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/System/Err.hpp>
 #include <SFML/Window/Context.hpp>
 
 #include <cstdlib>
 #include <ostream>
-
-#ifndef GL_MAX_SAMPLES
-#define GL_MAX_SAMPLES 0x8D57
-#endif
 
 namespace wf
 {
@@ -100,18 +96,8 @@ const sf::Texture& GraphicsContext::getBuiltInWhiteDotTexture()
 
 unsigned int GraphicsContext::getMaximumAntiAliasingLevel()
 {
-    // GL_MAX_SAMPLES needs a current context; outside of one (or before the
-    // graphics context exists) borrow a temporary shared one.
-    std::unique_ptr<sf::Context> temporary;
-    if (sf::Context::getActiveContext() == nullptr)
-        temporary = std::make_unique<sf::Context>();
-
-    GLint samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &samples);
-    // Leave no error behind for SFML's own checks to trip over.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
-    return samples > 0 ? static_cast<unsigned int>(samples) : 0u;
+    // SFML asks the driver inside a transient context of its own, so this
+    // works before the window exists, as start-up needs it.
+    return sf::RenderTexture::getMaximumAntialiasingLevel();
 }
 } // namespace wf

@@ -20,7 +20,7 @@ public:
     // Aborts with a message when no graphics context exists.
     [[nodiscard]] static const sf::Texture& getBuiltInWhiteDotTexture();
 
-    // GL_MAX_SAMPLES of the current context (SFML 2.5 has no query for it).
+    // The highest anti-aliasing level the system reports, for the window.
     [[nodiscard]] static unsigned int getMaximumAntiAliasingLevel();
 
 private:

@@ -23,12 +23,16 @@ or `convert FILE.png FILE.ppm`). Every command prints one line.
                                        minimap camera box's pure blue
 """
 
+import os
 import sys
 
 TITLE_BAR_Y = 17        # inside the title bar, above its text
 FIRST_ROW_Y = 80        # centre of the first row's button with the 32 px font
 ROW_PITCH = 42          # button height 38 + item spacing 4
-MENU_RIGHT = 1350       # the pinned corner is at 1351 (exclusive)
+# The Menu's corner is pinned 15 px from the window's right edge, at 1351
+# (exclusive) in the 1366-pixel window; PLAY_MENU_RIGHT gives the last
+# column inside it for a window of another width.
+MENU_RIGHT = int(os.environ.get("PLAY_MENU_RIGHT", "1350"))
 LETTER_GAP = 12         # widest gap between two letters of a HUD text
 
 

@@ -1,10 +1,13 @@
 """Checks a recording of the game's start: the greeting meow is heard once,
-right when sound starts, and music follows without a silent gap.
+right when sound starts, and music follows without a silent gap. Given the
+decoded music too, it checks that the music plays at volume 75 and, past
+the end of the track, starts over from its beginning at once.
 
-Usage: sound_analysis.py RECORDING MEOW RATE
-Both files are raw 32-bit float mono at RATE samples per second: the whole
-mix as the game played it, and the decoded meow sound file. Prints its
-measurements and exits non-zero with the reason when a check fails."""
+Usage: sound_analysis.py RECORDING MEOW RATE [MUSIC]
+The files are raw 32-bit float mono at RATE samples per second: the whole
+mix as the game played it, the decoded meow sound file and the decoded
+music file. Prints its measurements and exits non-zero with the reason when
+a check fails."""
 import sys
 
 import numpy as np
@@ -73,11 +76,72 @@ def main():
             failures.append(f"silence at {(onset + i * quarter) / rate:.2f} s ({level:.1f} dBFS)")
             break
 
+    if len(sys.argv) > 4:
+        failures += check_music(recording, np.fromfile(sys.argv[4], np.float32).astype(np.float64), onset, rate)
+
     if failures:
         for failure in failures:
             print("FAIL:", failure)
         sys.exit(1)
     print("sound ok")
+
+
+VOLUME = 0.75  # the music's volume of 75, as a gain
+VOLUME_TOLERANCE = 0.05
+MAX_LOOP_SHIFT_S = 0.005
+
+
+def best_lag(segment, reference):
+    """Offset into reference where segment fits best (normalised)."""
+    n = len(segment)
+    size = 1 << int(np.ceil(np.log2(len(reference) + n)))
+    product = np.fft.rfft(reference, size) * np.conj(np.fft.rfft(segment, size))
+    correlation = np.fft.irfft(product, size)[: len(reference) - n + 1]
+    energy = np.cumsum(np.concatenate(([0.0], reference**2)))
+    norm = np.sqrt(np.maximum(energy[n:] - energy[:-n], 0.0)) * np.linalg.norm(segment) + 1e-9
+    ncc = correlation / norm
+    best = int(np.argmax(ncc))
+    return best, ncc[best]
+
+
+def gain(recorded, played):
+    return float(np.dot(recorded, played) / (np.dot(played, played) + 1e-12))
+
+
+def check_music(recording, music, onset, rate):
+    failures = []
+    length = len(music)
+    # Where the music's first sample lies in the recording, from a stretch
+    # after the meow.
+    start = onset + 2 * rate
+    lag, match = best_lag(recording[start : start + 6 * rate], music[: 12 * rate])
+    origin = start - lag
+    print(f"music from {origin / rate:.3f} s (match {match:.3f}), track {length / rate:.2f} s")
+    if match < 0.9:
+        return [f"the music is not in the recording (best match {match:.3f})"]
+
+    first = gain(recording[origin + 3 * rate : origin + 13 * rate], music[3 * rate : 13 * rate])
+    print(f"music gain {first:.3f}")
+    if abs(first - VOLUME) > VOLUME_TOLERANCE:
+        failures.append(f"the music plays at gain {first:.3f}, not at volume 75 ({VOLUME})")
+
+    # Past the end: the start of the track again, right after its end.
+    again = origin + length
+    if len(recording) < again + 3 * rate:
+        return failures + [f"the recording ends at {len(recording) / rate:.2f} s, before the music could loop"]
+    window = int(0.5 * rate)
+    segment = recording[again + rate // 2 : again + 3 * rate]
+    lag, match = best_lag(segment, np.concatenate((music[length - window :], music[: 3 * rate + window])))
+    shift = (lag - window - rate // 2) / rate
+    looped = gain(segment, music[rate // 2 : 3 * rate])
+    print(f"after the end: match {match:.3f}, shifted {shift * 1000:.1f} ms, gain {looped:.3f}")
+    if match < 0.9:
+        failures.append(f"the music does not start over after its end (best match {match:.3f})")
+    elif abs(shift) > MAX_LOOP_SHIFT_S:
+        failures.append(f"the music starts over {shift * 1000:.1f} ms late or early")
+    if abs(looped - VOLUME) > VOLUME_TOLERANCE:
+        failures.append(f"after the loop the music plays at gain {looped:.3f}")
+    return failures
 
 
 main()

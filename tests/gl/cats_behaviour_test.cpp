@@ -104,6 +104,37 @@ TEST_F(CatBehaviour, ReadyCatWaitsAtItsCooldownAndActsInTheFirstFrameABubbleEnte
     EXPECT_EQ(cat.statusText.getString(), "1 pops");
 }
 
+// An ordinary cat is paid the base value of the type of bubble it pops,
+// with no combo, whatever the player's combo is.
+TEST_F(CatBehaviour, OrdinaryCatEarnsThePoppedBubblesBaseValue)
+{
+    struct Case
+    {
+        BubbleType  type;
+        u64         reward;
+        const char* text;
+    };
+    for (const Case& c : {Case{BubbleType::Normal, 1, "+$1"}, Case{BubbleType::Star, 25, "+$25"}})
+    {
+        state.cats.clear();
+        state.bubbles.clear();
+        state.textParticles.clear();
+        state.money         = 0;
+        state.comboUnlocked = true;
+        state.comboCount    = 5;
+        Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
+        makeReady(state, cat);
+        addBubble({520.f, 400.f}, c.type);
+
+        frame();
+
+        EXPECT_EQ(state.money, c.reward) << c.text;
+        ASSERT_EQ(state.textParticles.size(), 1u);
+        EXPECT_STREQ(state.textParticles[0].text, c.text);
+        EXPECT_EQ(state.comboCount, 5) << "a cat's pop leaves the combo alone";
+    }
+}
+
 TEST_F(CatBehaviour, BubbleOnTheRimIsOutOfRange)
 {
     Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
@@ -269,6 +300,46 @@ TEST_F(CatBehaviour, WitchHexesEveryNonWitchCatInRange)
     EXPECT_EQ(witch.statusText.getString(), "3 hexes");
 }
 
+// The witch reaches for a cat she hexes when the draw made for it is above
+// 50: her paw lands on that cat, opaque and pointing at it. With her first
+// in the container and one cat in range, that draw is the frame's first.
+TEST_F(CatBehaviour, WitchPutsHerPawOnAHexedCatOnADrawAboveFifty)
+{
+    bool seenPlaced = false, seenKept = false;
+    // A minimal-standard engine's first draw is small for small seeds.
+    for (std::uint32_t seed = 7919; seed < 40 * 7919 && !(seenPlaced && seenKept); seed += 7919)
+    {
+        state.cats.clear();
+        state.particles.clear();
+        Cat&               witch  = placeCat(CatType::Witch, {1000.f, 400.f});
+        const sf::Vector2f hexed{1100.f, 460.f};
+        placeCat(CatType::Normal, hexed);
+        makeReady(state, witch);
+        witch.pawSprite.color.a = 40;
+
+        seedRndFloat(seed);
+        const bool reaches = getRndFloat(0.f, 100.f) > 50.f;
+        seedRndFloat(seed);
+        frame();
+
+        ASSERT_EQ(witch.hits, 1);
+        if (reaches)
+        {
+            seenPlaced = true;
+            EXPECT_EQ(witch.pawSprite.position, hexed) << "seed " << seed;
+            EXPECT_EQ(witch.pawSprite.color.a, 255) << "seed " << seed;
+            EXPECT_NEAR(witch.pawSprite.rotation, std::atan2(60.f, 100.f) + 0.7853982f, 1e-6f) << "seed " << seed;
+        }
+        else
+        {
+            seenKept = true;
+            EXPECT_NE(witch.pawSprite.position, hexed) << "seed " << seed;
+            EXPECT_EQ(witch.pawSprite.color.a, 32) << "seed " << seed << ": only the ready cat's fade, 8 in 16 ms";
+        }
+    }
+    EXPECT_TRUE(seenPlaced && seenKept) << "the seeds must show both outcomes";
+}
+
 TEST_F(CatBehaviour, WitchWithNobodyInRangeStillWaitsAFullCooldown)
 {
     Cat& witch = placeCat(CatType::Witch, {1000.f, 400.f});
@@ -384,23 +455,25 @@ TEST_F(CatBehaviour, StatusPulseDecaysToRestAndScalesTheText)
     EXPECT_FLOAT_EQ(cat.statusText.getScale().y, 1.f + 0.2f * 1.35f);
     EXPECT_FLOAT_EQ(cat.statusText.getRotation(), -0.16f);
 
-    // 7 ms frames take 0.105 off the bump: the 15th would carry it below
-    // zero, where it rests at 0. The tilt moves 0.035 a frame and stops at zero.
+    // 7 ms frames take 0.105 off the bump: the 13th carries it from 0.09 to
+    // -0.015, where it rests, the text a little smaller than at scale 1.
+    // The tilt moves 0.035 a frame and stops at zero.
     for (int i = 0; i < 20; ++i)
     {
         frame(7.f);
         EXPECT_LE(cat.statusPulseRotation, 0.f) << "frame " << i << ": the tilt must not swing past zero";
     }
     EXPECT_EQ(cat.statusPulseRotation, 0.f);
-    EXPECT_EQ(cat.statusPulseScale, 0.f);
-    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 1.f);
+    EXPECT_NEAR(cat.statusPulseScale, -0.015f, 1e-5f);
+    EXPECT_NEAR(cat.statusText.getScale().x, 0.997f, 1e-5f);
     EXPECT_EQ(cat.statusText.getRotation(), 0.f);
 
-    // A stalled frame must not turn the text inside out.
+    // A stalled frame ends no further below 0 than a 7 ms one could: the
+    // text shrinks a little, never turns inside out.
     cat.statusPulseScale = 1.5f;
     frame(60000.f);
-    EXPECT_EQ(cat.statusPulseScale, 0.f);
-    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 1.f);
+    EXPECT_FLOAT_EQ(cat.statusPulseScale, -0.105f);
+    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 0.979f);
 }
 
 TEST_F(CatBehaviour, CatsBelowZeroCooldownAreHalfTransparent)

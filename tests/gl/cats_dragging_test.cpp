@@ -108,53 +108,79 @@ TEST_F(CatDragging, OlderOfTwoOverlappingCatsIsPickedUp)
         holdMouse({510.f, 400.f});
         frame(16.f);
     }
+    // The younger cat is under the pointer too, with a timer that would
+    // grow if it were held and fall if it were let go.
+    younger.dragTimer = 100.f;
     holdMouse({514.f, 403.f});
     frame(16.f);
 
     EXPECT_EQ(older.position, sf::Vector2f(514.f, 403.f));
     EXPECT_EQ(younger.position, sf::Vector2f(520.f, 400.f));
-    EXPECT_EQ(younger.dragTimer, 0.f) << "the cats after the held one are not visited";
+    EXPECT_EQ(younger.dragTimer, 100.f) << "the cats after the held one are not visited";
 }
 
 TEST_F(CatDragging, DraggedCatStaysInTheWorldAndDoesNotAct)
 {
-    Cat& cat = placeCat(CatType::Normal, {100.f, 700.f});
-    frame();
-    addBubble({20.f, 760.f});
-    addBubble({90.f, 720.f});
-    state.catDragEnabled = true;
-
-    for (int i = 0; i < 20; ++i)
+    // The pointer walks past a corner of the world, slowly enough to stay
+    // on the body, for long enough that the cat would be ready many times
+    // over. Two bubbles lie in reach of the corner.
+    struct Case
     {
-        holdMouse({100.f, 700.f});
-        frame(16.f);
-    }
-    // Walk the pointer past the bottom-left corner, slowly enough to stay on
-    // the body, for long enough that the cat would be ready many times over.
-    sf::Vector2f pointer{100.f, 700.f};
-    for (int i = 0; i < 200; ++i)
+        const char*  corner;
+        sf::Vector2f start, step, pointerLimit, expected;
+    };
+    const Case cases[] = {
+        {"bottom left", {100.f, 700.f}, {-5.f, 2.f}, {-30.f, 785.f}, {0.f, 768.f}},
+        {"top right", {13560.f, 68.f}, {5.f, -2.f}, {13690.f, -17.f}, {13660.f, 0.f}},
+    };
+    for (const Case& c : cases)
     {
-        pointer.x = std::max(pointer.x - 5.f, -30.f);
-        pointer.y = std::min(pointer.y + 2.f, 785.f);
-        holdMouse(pointer);
-        frame(16.f);
-        ASSERT_GE(cat.position.x, 0.f);
-        ASSERT_LE(cat.position.y, 768.f);
-        ASSERT_EQ(cat.cooldownTimer, -1000.f + 16.f) << "frame " << i;
-        ASSERT_EQ(cat.bodySprite.color.a, 128);
-    }
-    EXPECT_EQ(cat.position, sf::Vector2f(0.f, 768.f));
-    EXPECT_EQ(cat.hits, 0);
-    EXPECT_EQ(state.money, 0u);
+        SCOPED_TRACE(c.corner);
+        state.cats.clear();
+        state.bubbles.clear();
+        state.money = 0;
 
-    // Put down: a second of settling, then the normal cooldown.
-    releaseMouse();
-    for (int i = 0; i < 123; ++i)
+        Cat& cat = placeCat(CatType::Normal, c.start);
+        frame();
+        const sf::Vector2f inward{c.step.x < 0.f ? 1.f : -1.f, c.step.y < 0.f ? 1.f : -1.f};
+        addBubble(c.expected + sf::Vector2f{20.f * inward.x, 8.f * inward.y});
+        addBubble(c.expected + sf::Vector2f{90.f * inward.x, 48.f * inward.y});
+        state.catDragEnabled = true;
+
+        for (int i = 0; i < 20; ++i)
+        {
+            holdMouse(c.start);
+            frame(16.f);
+        }
+        sf::Vector2f pointer = c.start;
+        for (int i = 0; i < 200; ++i)
+        {
+            pointer.x = c.step.x < 0.f ? std::max(pointer.x + c.step.x, c.pointerLimit.x)
+                                       : std::min(pointer.x + c.step.x, c.pointerLimit.x);
+            pointer.y = c.step.y < 0.f ? std::max(pointer.y + c.step.y, c.pointerLimit.y)
+                                       : std::min(pointer.y + c.step.y, c.pointerLimit.y);
+            holdMouse(pointer);
+            frame(16.f);
+            ASSERT_GE(cat.position.x, 0.f);
+            ASSERT_LE(cat.position.x, 13660.f);
+            ASSERT_GE(cat.position.y, 0.f);
+            ASSERT_LE(cat.position.y, 768.f);
+            ASSERT_EQ(cat.cooldownTimer, -1000.f + 16.f) << "frame " << i;
+            ASSERT_EQ(cat.bodySprite.color.a, 128);
+        }
+        EXPECT_EQ(cat.position, c.expected);
+        EXPECT_EQ(cat.hits, 0);
+        EXPECT_EQ(state.money, 0u);
+
+        // Put down: a second of settling, then the normal cooldown.
+        releaseMouse();
+        for (int i = 0; i < 123; ++i)
+            frame(16.f);
+        EXPECT_EQ(cat.hits, 0);
         frame(16.f);
-    EXPECT_EQ(cat.hits, 0);
-    frame(16.f);
-    EXPECT_EQ(cat.hits, 1);
-    EXPECT_EQ(cat.position, sf::Vector2f(0.f, 768.f));
+        EXPECT_EQ(cat.hits, 1);
+        EXPECT_EQ(cat.position, c.expected);
+    }
 }
 
 TEST_F(CatDragging, PointerLeavingTheBodyDropsTheCat)

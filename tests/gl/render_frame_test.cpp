@@ -396,6 +396,48 @@ TEST_F(FrameDrawing, RewardTextsFadeFillAndOutlineTogether)
         EXPECT_EQ(vertices()[i].color.a, 255) << "vertex " << i;
 }
 
+// The two heads-up texts as start-up leaves them, whatever they held before.
+TEST_F(FrameDrawing, StartUpSetsUpTheHudTexts)
+{
+    Text money{font, "$0", 32};
+    Text combo{font, "x1", 24};
+    for (Text* text : {&money, &combo})
+    {
+        text->setPosition({400.f, 300.f});
+        text->setScale({2.f, 3.f});
+        text->setOrigin({5.f, 6.f});
+        text->setRotation(0.5f);
+        text->setLetterSpacing(2.f);
+        text->setLineSpacing(3.f);
+        text->setFillColor(sf::Color::Red);
+        text->setOutlineColor(sf::Color::Green);
+        text->setOutlineThickness(7.f);
+        text->setStyle(Text::Bold);
+    }
+    setUpHudTexts(money, combo);
+
+    struct Expected
+    {
+        const Text&  text;
+        sf::Vector2f position;
+        float        outlineThickness;
+    };
+    for (const Expected& e : {Expected{money, {15.f, 70.f}, 2.f}, Expected{combo, {15.f, 105.f}, 1.5f}})
+    {
+        SCOPED_TRACE(e.text.getString());
+        EXPECT_EQ(e.text.getPosition(), e.position);
+        EXPECT_EQ(e.text.getOutlineThickness(), e.outlineThickness);
+        EXPECT_EQ(e.text.getOutlineColor(), sf::Color(50, 84, 135, 255));
+        EXPECT_EQ(e.text.getFillColor(), sf::Color(255, 255, 255, 255));
+        EXPECT_EQ(e.text.getScale(), sf::Vector2f(1.f, 1.f));
+        EXPECT_EQ(e.text.getOrigin(), sf::Vector2f(0.f, 0.f));
+        EXPECT_EQ(e.text.getRotation(), 0.f);
+        EXPECT_EQ(e.text.getLetterSpacing(), 1.f);
+        EXPECT_EQ(e.text.getLineSpacing(), 1.f);
+        EXPECT_EQ(e.text.getStyle(), Text::Regular);
+    }
+}
+
 TEST_F(FrameDrawing, MoneyTextKeepsItsTopLeftCornerWhateverTheAmount)
 {
     for (const u64 money : {u64{0}, u64{1000000000}, u64{18446744073709551615u}})

@@ -7,15 +7,18 @@
 #include "game/Render.hpp"
 #include "game/Resources.hpp"
 #include "game/Shell.hpp"
+#include "game/SpriteImages.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/Text.hpp"
+#include "gfx/RectPacker.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/AssetFiles.hpp"
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Window.hpp"
 #include "support/GameAssets.hpp"
+#include "support/HeadlessGui.hpp"
 #include "support/KeepDisplayOpen.hpp"
 #include "support/RecordingSoundPlayer.hpp"
 
@@ -112,18 +115,12 @@ protected:
         guiFont = gui.addFontFromFile(wf::test::resourcePath("dailybubble.ttf").string().c_str(), 32.f);
         ASSERT_NE(guiFont, nullptr);
 
-        rects.whiteDot = atlas->add(wf::GraphicsContext::getBuiltInWhiteDotTexture()).value();
-        const auto targets = wf::spriteRectTargets(rects);
-        for (std::size_t i = 0; i < wf::spriteImageNames.size(); ++i)
-        {
-            const char* name = wf::spriteImageNames[i];
-            sf::Image   image;
-            ASSERT_TRUE(wf::loadImageFile(image, wf::test::resourcePath(name).string())) << name;
-            const auto rect = atlas->add(image);
-            ASSERT_TRUE(rect.has_value()) << name;
-            if (targets[i] != nullptr)
-                *targets[i] = *rect;
-        }
+        images = std::make_unique<wf::SpriteImages>();
+        ASSERT_TRUE(wf::loadSpriteImages(*images, resourceDirectory()));
+        const auto packed = wf::packSpriteImages(*atlas, wf::GraphicsContext::getBuiltInWhiteDotTexture(), *images,
+                                                 resourceDirectory());
+        ASSERT_TRUE(packed.has_value());
+        rects = *packed;
         logo       = wf::loadTextureFromFile(wf::test::resourcePath("logo.png").string(), {false, {}, true});
         background = wf::loadTextureFromFile(wf::test::resourcePath("background.png").string(), {false, {}, true});
         ASSERT_TRUE(logo.has_value() && background.has_value());
@@ -141,12 +138,15 @@ protected:
 
     void TearDown() override { window.close(); }
 
+    static std::string resourceDirectory() { return wf::test::resourcePath("").parent_path().string(); }
+
     std::optional<wf::GraphicsContext>     graphicsContext;
     sf::RenderWindow                       window;
     wf::GuiBinding                         gui;
     std::unique_ptr<wf::TextureAtlas>      atlas;
     std::optional<wf::Font>                font;
     ImFont*                                guiFont{nullptr};
+    std::unique_ptr<wf::SpriteImages>      images;
     wf::AtlasRects                         rects{};
     std::optional<sf::Texture>             logo;
     std::optional<sf::Texture>             background;
@@ -161,6 +161,67 @@ protected:
     std::unique_ptr<wf::GameResources>     gameResources;
     std::unique_ptr<wf::Frame>             frame;
 };
+
+// Start-up's atlas: the white dot at the top-left corner, then the sixteen
+// images in their order, each where the game reads it. The table is the
+// game's own, written out: the rectangles the fixture's start-up made must
+// hold these files' pixels, at the places a fresh packer gives these sizes
+// in this order, the astronaut cat's slot included.
+TEST_F(ShellFrame, StartUpPacksTheWhiteDotThenTheSixteenImagesInTheirOrder)
+{
+    struct Packed
+    {
+        const char*                   file;
+        sf::FloatRect wf::AtlasRects::*rect; // null: packed, never drawn
+    };
+    const Packed table[] = {
+        {"bubble2.png", &wf::AtlasRects::bubble},         {"bubble3.png", &wf::AtlasRects::starBubble},
+        {"cat.png", &wf::AtlasRects::cat},                {"unicat.png", &wf::AtlasRects::unicat},
+        {"devilcat.png", &wf::AtlasRects::devilcat},      {"catpaw.png", &wf::AtlasRects::catPaw},
+        {"unicatpaw.png", &wf::AtlasRects::unicatPaw},    {"devilcatpaw.png", &wf::AtlasRects::devilcatPaw},
+        {"particle.png", &wf::AtlasRects::particle},      {"starparticle.png", &wf::AtlasRects::starParticle},
+        {"fireparticle.png", &wf::AtlasRects::fireParticle}, {"hexparticle.png", &wf::AtlasRects::hexParticle},
+        {"witchcat.png", &wf::AtlasRects::witchcat},      {"witchcatpaw.png", &wf::AtlasRects::witchcatPaw},
+        {"astromeow.png", nullptr},                       {"bomb.png", &wf::AtlasRects::bomb},
+    };
+
+    EXPECT_EQ(rects.whiteDot, sf::FloatRect(0.f, 0.f, 1.f, 1.f));
+    const sf::Image atlasImage = atlas->getTexture().copyToImage();
+    EXPECT_EQ(atlasImage.getPixel(0, 0), sf::Color::White);
+
+    wf::RectPacker replay({4096u, 4096u});
+    ASSERT_EQ(replay.pack({1u, 1u}), sf::Vector2u(0u, 0u));
+    for (const Packed& entry : table)
+    {
+        SCOPED_TRACE(entry.file);
+        sf::Image image;
+        ASSERT_TRUE(image.loadFromFile(wf::test::resourcePath(entry.file).string()));
+        const sf::Vector2u size     = image.getSize();
+        const auto         position = replay.pack(size);
+        ASSERT_TRUE(position.has_value());
+        const sf::FloatRect expected(static_cast<float>(position->x), static_cast<float>(position->y),
+                                     static_cast<float>(size.x), static_cast<float>(size.y));
+        if (entry.rect != nullptr)
+        {
+            EXPECT_EQ(rects.*entry.rect, expected);
+        }
+
+        // The file's pixels are in that place (a sparse grid of them).
+        int differ = 0;
+        for (unsigned y = 0; y < size.y; y += 5)
+            for (unsigned x = 0; x < size.x; x += 5)
+                differ += atlasImage.getPixel(position->x + x, position->y + y) != image.getPixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    // Seventeen rectangles and no more: the atlas's packer and the replay
+    // agree on where the next one goes.
+    EXPECT_EQ(atlas->getRectPacker().pack({300u, 300u}), replay.pack({300u, 300u}));
+
+    // The bubble image's width sizes every bubble.
+    ASSERT_EQ(wf::runFrame(*frame, ScriptedEvents{}), wf::FrameResult::Continue);
+    for (const wf::Bubble& bubble : state->bubbles)
+        ASSERT_FLOAT_EQ(bubble.radius, rects.bubble.width * 0.5f * bubble.scale);
+}
 
 TEST_F(ShellFrame, EscapeEndsThePumpAtOnceAndNothingElseOfTheFrameRuns)
 {
@@ -248,11 +309,65 @@ TEST_F(ShellFrame, TimeStepIsTheDeltaClockInWholeMillisecondsAndDrivesTheWorld)
 TEST_F(ShellFrame, AFrameDrawsTheWorldAndTheMenu)
 {
     ScriptedEvents none;
+    const int guiFrames = ImGui::GetFrameCount();
     for (int i = 0; i < 3; ++i)
+    {
+        sf::sleep(sf::milliseconds(5));
+        const float logo = wf::logoOpacity();
         ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+        // Each drawn frame fades the logo by half its time step.
+        EXPECT_GE(state->deltaTimeMs, 5.f);
+        EXPECT_FLOAT_EQ(wf::logoOpacity(), logo - 0.5f * state->deltaTimeMs) << "frame " << i;
+    }
     EXPECT_EQ(state->bubbles.size(), state->targetBubbleCount) << "the world was not updated";
-    EXPECT_GE(ImGui::GetFrameCount(), 3) << "the GUI was not updated";
-    // Each frame the logo fades by half the time step.
-    EXPECT_LT(wf::logoOpacity(), 1000.f);
+    EXPECT_EQ(ImGui::GetFrameCount(), guiFrames + 3) << "the GUI was not updated once a frame";
+    // The last frame's batch holds every bubble, one quad each.
+    EXPECT_EQ(batch.getStorage().vertices.size(), 4 * state->bubbles.size());
+}
+
+// A cat bought in the Menu is made after this frame's cats were updated, so
+// the frame of the purchase draws it once where it was made, at (200, 200),
+// before the next frame puts it under the pointer.
+TEST_F(ShellFrame, ABoughtCatIsDrawnOnceWhereItWasMadeThenUnderThePointer)
+{
+    state->comboUnlocked     = true;
+    state->money             = 1000;
+    state->targetBubbleCount = 0;
+    ScriptedEvents none;
+    for (int i = 0; i < 3; ++i) // the Menu sizes itself to its rows
+        ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+
+    const std::optional<sf::Vector2f> button = wf::test::shopButtonCentre(1, guiFont); // "Cat"
+    ASSERT_TRUE(button.has_value());
+    const sf::Vector2i at(static_cast<int>(button->x), static_cast<int>(button->y));
+    scriptedInput.mousePixel = {600, 500};
+    ScriptedEvents press{{mouseMove(at.x, at.y), mousePress(sf::Mouse::Left, at.x, at.y)}};
+    ASSERT_EQ(wf::runFrame(*frame, press), wf::FrameResult::Continue);
+    ASSERT_TRUE(state->cats.empty());
+
+    sf::Event release = mousePress(sf::Mouse::Left, at.x, at.y);
+    release.type      = sf::Event::MouseButtonReleased;
+    ScriptedEvents released{{release}};
+    ASSERT_EQ(wf::runFrame(*frame, released), wf::FrameResult::Continue);
+    ASSERT_EQ(state->cats.size(), 1u) << "the \"Cat\" button did not sell";
+
+    // The batch starts with the cat's body quad.
+    const auto bodyCentre = [&]
+    {
+        const auto& vertices = batch.getStorage().vertices;
+        sf::Vector2f sum{0.f, 0.f};
+        for (std::size_t i = 0; i < 4; ++i)
+            sum += vertices[i].position;
+        return sum / 4.f;
+    };
+    ASSERT_GE(batch.getStorage().vertices.size(), 4u);
+    EXPECT_NEAR(bodyCentre().x, 200.f, 1e-3f);
+    EXPECT_NEAR(bodyCentre().y, 200.f, 1e-3f);
+
+    ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
+    const sf::Vector2f pointer = state->mouseWorldPosition;
+    EXPECT_EQ(state->cats.front().position, pointer) << "the new cat hangs on the pointer";
+    EXPECT_NEAR(bodyCentre().x, pointer.x, 1e-3f);
+    EXPECT_NEAR(bodyCentre().y, pointer.y, 7.5f) << "at the pointer, give or take the bob";
 }
 } // namespace

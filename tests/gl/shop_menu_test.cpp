@@ -450,7 +450,7 @@ protected:
     ImGuiWindow* menuFrame(ImVec2 mouse, bool down, ImFont* font)
     {
         ImGuiIO& io     = ImGui::GetIO();
-        io.DisplaySize  = ImVec2(1366.f, 768.f);
+        io.DisplaySize  = display;
         io.DeltaTime    = 1.f / 60.f;
         io.MousePos     = mouse;
         io.MouseDown[0] = down;
@@ -459,6 +459,8 @@ protected:
         ImGui::Render();
         return ImGui::FindWindowByName("Menu");
     }
+
+    ImVec2 display{1366.f, 768.f};
 };
 
 TEST_F(ShopWindow, StaysPinnedAtTheTopRightAndGrowsWithItsRows)
@@ -487,6 +489,51 @@ TEST_F(ShopWindow, StaysPinnedAtTheTopRightAndGrowsWithItsRows)
     window = menuFrame(away, false, nullptr);
     EXPECT_GT(window->Size.y, oneRowHeight) << "the window did not grow with its second row";
     EXPECT_FLOAT_EQ(window->Pos.x + window->Size.x, 1351.f);
+}
+
+// The player resizes the game's window: the Menu follows its right edge,
+// wholly inside whether the window got narrower or wider, and its buttons
+// still sell.
+TEST_F(ShopWindow, FollowsTheRightEdgeOfAResizedWindow)
+{
+    state.comboUnlocked = true;
+    state.money         = 1000;
+    for (const ImVec2 size : {ImVec2(900.f, 500.f), ImVec2(1920.f, 1080.f), ImVec2(700.f, 400.f), ImVec2(1366.f, 768.f)})
+    {
+        display = size;
+        menuFrame(away, false, nullptr);
+        const ImGuiWindow* window = menuFrame(away, false, nullptr);
+        ASSERT_NE(window, nullptr);
+        EXPECT_FLOAT_EQ(window->Pos.x + window->Size.x, size.x - 15.f) << size.x << " x " << size.y;
+        EXPECT_FLOAT_EQ(window->Pos.y, 15.f);
+        EXPECT_GE(window->Pos.x, 0.f) << size.x << " x " << size.y;
+        EXPECT_LE(window->Pos.y + window->Size.y, size.y) << size.x << " x " << size.y;
+
+        const u64    before = state.money;
+        const ImVec2 button(window->Pos.x + 254.f, window->Pos.y + window->TitleBarHeight() +
+                                                       ImGui::GetStyle().WindowPadding.y + 4.f);
+        menuFrame(button, false, nullptr);
+        menuFrame(button, true, nullptr);
+        menuFrame(button, false, nullptr);
+        EXPECT_LT(state.money, before) << "\"Longer combo\" was not bought in the " << size.x << " x " << size.y
+                                       << " window";
+    }
+}
+
+// The GUI library writes its settings file itself; the Menu, placed anew
+// every frame, must not be in it.
+TEST_F(ShopWindow, IsLeftOutOfTheGuiSettingsFile)
+{
+    menuFrame(away, false, nullptr);
+    ImGui::NewFrame();
+    shopWindow(state, resources, nullptr);
+    ImGui::Begin("Other");
+    ImGui::End();
+    ImGui::Render();
+
+    const std::string settings = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(settings.find("[Window][Other]"), std::string::npos) << "a window that may be saved is: " << settings;
+    EXPECT_EQ(settings.find("[Window][Menu]"), std::string::npos) << settings;
 }
 
 TEST_F(ShopWindow, UsesTheGuiFontForItsRows)

@@ -26,6 +26,17 @@ TEST(RectPacker, PlacesFromTheTopLeftAlongTheSkyline)
     EXPECT_EQ(packer.pack({4096, 5}), sf::Vector2u(0, 50));
 }
 
+// A 4096-wide target searches with widths rounded up to a multiple of 2:
+// a 1-pixel gap at the right edge is too narrow even for a 1-wide request,
+// which then goes under the wide one instead.
+TEST(RectPacker, SearchesWithWidthsRoundedToTwoPixels)
+{
+    wf::RectPacker packer({4096, 4096});
+    EXPECT_EQ(packer.pack({4095, 10}), sf::Vector2u(0, 0));
+    EXPECT_EQ(packer.pack({1, 1}), sf::Vector2u(0, 10)) << "not in the 1-pixel column at x = 4095";
+    EXPECT_EQ(packer.pack({4093, 3}), sf::Vector2u(1, 10)) << "the 1-wide rectangle occupies one column";
+}
+
 TEST(RectPacker, ZeroSizedRequestsFailWithOneLine)
 {
     wf::RectPacker packer({4096, 4096});

@@ -462,6 +462,57 @@ TEST(BlastTest, BlastReadsTheFrameGridAndNegativePointsClampToTheEdge)
     EXPECT_EQ(f.state.money, 20u);
 }
 
+// Which cells a blast reaches: 4 on every side of its own, and no more,
+// with the block clamped into the grid at every edge. Each bubble is small
+// and sits in the middle of one cell.
+TEST(BlastTest, TheBlockIsNineByNineCellsClampedIntoTheGrid)
+{
+    struct Cell
+    {
+        int  column, row;
+        bool caught;
+    };
+    struct Case
+    {
+        const char*       name;
+        sf::Vector2f      at;
+        std::vector<Cell> cells;
+    };
+    const Case cases[] = {
+        // Blast cell (10, 6).
+        {"middle", {672.f, 416.f},
+         {{6, 6, true}, {5, 6, false}, {14, 6, true}, {15, 6, false},
+          {10, 2, true}, {10, 1, false}, {10, 10, true}, {10, 11, false},
+          {6, 2, true}, {14, 10, true}, {15, 10, false}, {14, 11, false}}},
+        // Blast cell (214, 12), the grid's last: nothing beyond it exists,
+        // so the block shrinks to columns 210..214 and rows 8..12.
+        {"bottom right", {13700.f, 800.f},
+         {{214, 12, true}, {210, 8, true}, {209, 12, false}, {214, 7, false}, {0, 0, false}, {0, 12, false}}},
+        // Far past both edges: every column clamps to 214 and every row to 12.
+        {"past the corner", {20000.f, 5000.f},
+         {{214, 12, true}, {213, 12, false}, {214, 11, false}, {0, 0, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        PopFixture f;
+        for (const Cell& cell : c.cells)
+            f.addBubble({64.f * static_cast<float>(cell.column) + 32.f, 64.f * static_cast<float>(cell.row) + 32.f}, 2.f);
+        refreshBubbleGrid(f.state);
+
+        popBubble(f.state, BubbleType::Bomb, 1, 1, c.at.x, c.at.y, f.resources);
+        u64 expectedMoney = 0;
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+        {
+            const Cell&        cell = c.cells[i];
+            const sf::Vector2f home{64.f * static_cast<float>(cell.column) + 32.f, 64.f * static_cast<float>(cell.row) + 32.f};
+            EXPECT_EQ(f.state.bubbles[i].position != home, cell.caught)
+                << c.name << ": the bubble in column " << cell.column << ", row " << cell.row;
+            expectedMoney += cell.caught ? 10u : 0u;
+        }
+        EXPECT_EQ(f.state.money, expectedMoney) << c.name;
+    }
+}
+
 TEST(PointerPassTest, ClickPopsOnlyTheFirstOfOverlappingBubbles)
 {
     PopFixture f;

@@ -1,6 +1,7 @@
 // Prices and the small HUD rules that need neither a window nor a font.
 
 #include "game/Input.hpp"
+#include "game/Pulse.hpp"
 #include "game/Render.hpp"
 #include "game/Shop.hpp"
 
@@ -67,8 +68,18 @@ TEST(HudPulse, DecaysTowardRest)
     const PulseCase cases[] = {
         {1.f, 0.3f, 10.f, 0.85f, 0.25f},
         {1.f, -0.3f, 10.f, 0.85f, -0.25f},
-        {0.01f, 0.f, 1.f, 0.f, 0.f},          // the bump rests at 0 ...
-        {1.5f, 0.f, 60000.f, 0.f, 0.f},       // ... even after a stalled frame
+        // The last decrement leaves the bump a little below 0, where it
+        // rests: exactly there for every step up to the 144 Hz frame's 7 ms ...
+        {0.01f, 0.f, 1.f, -0.005f, 0.f},
+        {0.004f, 0.f, 7.f, -0.101f, 0.f},
+        {0.5f, 0.f, 6.f, 0.41f, 0.f},
+        // ... and on a longer step too, as long as it lands within 0.105
+        // (one 7 ms step) of 0 ...
+        {0.2f, 0.f, 16.f, -0.04f, 0.f},
+        // ... but no further: a slow frame or a stall must not shrink the
+        // text, or turn it inside out.
+        {0.05f, 0.f, 16.f, -0.105f, 0.f},
+        {1.5f, 0.f, 60000.f, -0.105f, 0.f},
         {-0.005f, 0.f, 10.f, -0.005f, 0.f},   // a bump below 0 is left alone
         {0.f, 0.003f, 1.f, 0.f, 0.f},         // a tilt that would cross 0 stops at 0
         {0.f, -0.003f, 1.f, 0.f, 0.f},
@@ -82,6 +93,19 @@ TEST(HudPulse, DecaysTowardRest)
         EXPECT_FLOAT_EQ(scale, c.expectedScale) << c.scale << " after " << c.deltaTimeMs << " ms";
         EXPECT_FLOAT_EQ(rotation, c.expectedRotation) << c.rotation << " after " << c.deltaTimeMs << " ms";
     }
+}
+
+// At every step the game is built for, the bump lands exactly where the
+// plain rule puts it, however close to 0 it starts.
+TEST(HudPulse, StepsUpToSevenMillisecondsAreNeverHeldBack)
+{
+    for (float step = 1.f; step <= 7.f; step += 1.f)
+        for (const float start : {0.105f, 0.01f, 1e-6f, 1.5f})
+        {
+            float scale = start, rotation = 0.f;
+            decayPulse(scale, rotation, step);
+            EXPECT_EQ(scale, start - 0.015f * step) << start << " after " << step << " ms";
+        }
 }
 
 TEST(Logo, FadeValueBecomesAnAlphaClampedToAByte)

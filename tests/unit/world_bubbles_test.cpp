@@ -425,6 +425,51 @@ TEST(BubbleCollisionTest, CellsAreVisitedColumnByColumn)
         EXPECT_EQ(f.state.bubbles[i].position, columnOrder[i].position) << i;
 }
 
+// The bubble step with time passing: the grid is rebuilt before the
+// bubbles move, and the push after the move works on their new positions
+// but looks them up in that grid. A pair that overlapped only before the
+// move is not pushed; nor is a pair that came to overlap in a cell neither
+// was listed in. Both with and without a click to test on the way.
+TEST(BubbleCollisionTest, PushesAfterTheMoveThroughTheGridBuiltBeforeIt)
+{
+    struct Case
+    {
+        const char*  name;
+        sf::Vector2f a, velocityA, b, velocityB;
+    };
+    const Case cases[] = {
+        // 14 px apart in cell (3, 4), drifting to 16 px apart.
+        {"overlapping only before the move", {200.f, 300.f}, {-0.01f, 0.f}, {214.f, 300.f}, {0.01f, 0.f}},
+        // In columns 1 and 2 at the rebuild, 10 px apart across both after it.
+        {"overlapping only after the move", {100.f, 300.f}, {0.0625f, 0.f}, {160.f, 300.f}, {-0.0625f, 0.f}},
+    };
+    for (const bool click : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (click ? ", with a click that misses" : ""));
+            WorldFixture f;
+            f.addBubble(c.a, 10.f);
+            f.addBubble(c.b, 10.f);
+            f.state.bubbles[0].velocity = c.velocityA;
+            f.state.bubbles[1].velocity = c.velocityB;
+            f.state.clickPending        = click;
+            f.state.clickPosition       = {1300.f, 700.f};
+            f.setDeltaTime(400.f);
+
+            Bubble movedA = f.state.bubbles[0];
+            Bubble movedB = f.state.bubbles[1];
+            updateBubble(movedA, 400.f);
+            updateBubble(movedB, 400.f);
+
+            updateBubbleWorld(f.state, f.resources);
+
+            EXPECT_EQ(f.state.bubbles[0].position, movedA.position);
+            EXPECT_EQ(f.state.bubbles[1].position, movedB.position);
+        }
+    }
+}
+
 TEST(BubbleCollisionTest, ZeroStepMovesNothingButStillPushes)
 {
     WorldFixture f;
