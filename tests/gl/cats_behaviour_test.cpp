@@ -328,7 +328,7 @@ TEST_F(CatBehaviour, WitchPutsHerPawOnAHexedCatOnADrawAboveFifty)
             seenPlaced = true;
             EXPECT_EQ(witch.pawSprite.position, hexed) << "seed " << seed;
             EXPECT_EQ(witch.pawSprite.color.a, 255) << "seed " << seed;
-            EXPECT_NEAR(witch.pawSprite.rotation, std::atan2(60.f, 100.f) + 0.7853982f, 1e-6f) << "seed " << seed;
+            EXPECT_NEAR(witch.pawSprite.rotationRadians, std::atan2(60.f, 100.f) + 0.7853982f, 1e-6f) << "seed " << seed;
         }
         else
         {

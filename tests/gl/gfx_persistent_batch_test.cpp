@@ -81,7 +81,7 @@ protected:
             sprite.position    = {20.f + 25.f * static_cast<float>(k) + shift, 30.f + 7.f * static_cast<float>(k % 4)};
             sprite.origin      = {8.f, 8.f};
             sprite.scale       = {1.5f + 0.1f * static_cast<float>(k), k % 3 == 0 ? -1.f : 1.2f};
-            sprite.rotation    = 0.4f * static_cast<float>(k + frame);
+            sprite.rotationRadians = 0.4f * static_cast<float>(k + frame);
             sprite.color       = {255, 255, 255, static_cast<sf::Uint8>(120 + 10 * k)};
             batch.add(sprite);
         }
@@ -103,7 +103,7 @@ protected:
             wf::Sprite sprite;
             sprite.textureRect = m_gradient;
             sprite.position    = {static_cast<float>(k % 300), 170.f + static_cast<float>(k % 17)};
-            sprite.rotation    = 0.01f * static_cast<float>(k);
+            sprite.rotationRadians = 0.01f * static_cast<float>(k);
             batch.add(sprite);
         }
     }

@@ -88,7 +88,7 @@ struct Game
 
     std::optional<GraphicsContext> graphicsContext{GraphicsContext::create()};
     sf::RenderWindow               window;
-    ImGuiContext                   gui;
+    GuiBinding                     gui;
     ImFont*                        guiFont{nullptr};
     TextureAtlas                   atlas{test::makeAtlasTexture(4096, true)};
     Font                           font{test::openGameFont(atlas)};

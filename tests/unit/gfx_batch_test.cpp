@@ -366,7 +366,7 @@ TEST(DrawableBatch, EntriesAreTranslatedRotatedScaledThenMovedByMinusTheOrigin)
         sprite.position    = c.position;
         sprite.origin      = c.origin;
         sprite.scale       = c.scale;
-        sprite.rotation    = c.rotation;
+        sprite.rotationRadians = c.rotation;
         wf::RectangleShape box({30.f, 40.f});
         box.setPosition(c.position);
         box.setOrigin(c.origin);
@@ -403,7 +403,7 @@ TEST(DrawableBatch, EntriesAreTranslatedRotatedScaledThenMovedByMinusTheOrigin)
     sprite.position   = cases[0].position;
     sprite.origin     = cases[0].origin;
     sprite.scale      = cases[0].scale;
-    sprite.rotation   = cases[0].rotation;
+    sprite.rotationRadians = cases[0].rotation;
     wf::CPUDrawableBatch batch;
     batch.add(sprite);
     EXPECT_NEAR(batch.getStorage().vertices[0].position.x, 102.f, 1e-3f);
