@@ -4,7 +4,7 @@
 # corner 15 px from the right and top edges, and its buttons still sell.
 . "$(dirname "$0")/play_lib.sh"
 # A screen larger than the game's window, so that it can grow.
-PLAY_SCREEN="-screen 0 1920x1080x24 -noreset"
+WF_SCREEN="-screen 0 1920x1080x24 -noreset"
 play_own_display "$0" "$@"
 play_setup
 play_start
@@ -13,13 +13,13 @@ play_start
 # window manager to ask), with its corner at the screen's, where the
 # screenshots' pixels are the window's.
 resize_to() {
-    xdotool windowmove "$PLAY_WINDOW" 0 0 || play_fail "cannot move the window"
-    xdotool windowsize "$PLAY_WINDOW" "$1" "$2" || play_fail "cannot resize the window to $1 x $2"
+    xdotool windowmove "$WF_WINDOW" 0 0 || play_fail "cannot move the window"
+    xdotool windowsize "$WF_WINDOW" "$1" "$2" || play_fail "cannot resize the window to $1 x $2"
     resized() {
-        [ "$(xdotool getwindowgeometry "$PLAY_WINDOW" | sed -n 's/.*Geometry: //p')" = "$1x$2" ]
+        [ "$(xdotool getwindowgeometry "$WF_WINDOW" | sed -n 's/.*Geometry: //p')" = "$1x$2" ]
     }
     play_until 10 resized "$1" "$2" || play_fail "the window did not become $1 x $2"
-    set -- $(xdotool getwindowgeometry "$PLAY_WINDOW" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+    set -- $(xdotool getwindowgeometry "$WF_WINDOW" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
     [ "$1" = 0 ] && [ "$2" = 0 ] || play_fail "the window is not at the screen's corner ($1, $2)"
 }
 
