@@ -9,16 +9,17 @@
 #   scripts/bench.sh frame_bench     only the named ones
 #   scripts/bench.sh startup         only the start-up time
 #
-# BUILD_DIR picks the tree (default build/); BENCH_ARGS is passed to every
-# benchmark (e.g. BENCH_ARGS=--benchmark_filter=Loaded); BASELINE names an
-# earlier frame_bench JSON to draw beside the new curve.
+# BUILD_DIR picks the tree (default build-bench/, a Release tree of its
+# own, so that benchmarking does not rebuild the test trees); BENCH_ARGS
+# is passed to every benchmark (e.g. BENCH_ARGS=--benchmark_filter=Loaded);
+# BASELINE names an earlier frame_bench JSON to draw beside the new curve.
 #
 # Start-up: the game is started five times, each in a virtual X server of
 # its own, and the time from starting it until its title reads "FPS: "
 # (the end of the first frame) is written to <build>/bench/startup.txt.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+BUILD_DIR=${BUILD_DIR:-$ROOT/build-bench}
 JOBS=${JOBS:-2}
 "$ROOT/scripts/setup.sh"
 
