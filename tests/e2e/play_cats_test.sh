@@ -7,14 +7,7 @@ play_setup
 play_start
 
 # Money first, then "Cat" (the second row once F4 has opened the combo).
-xdotool keydown F4
-two_rows() {
-    play_shot granted > /dev/null
-    set -- $(play_probe menu granted)
-    [ "$3" -eq 2 ]
-}
-play_until 10 two_rows || play_fail "holding F4 did not open the \"Cat\" row"
-xdotool keyup F4
+play_grant
 play_click_row 1 granted
 sleep 0.3
 

@@ -132,6 +132,21 @@ play_until() {
     return 1
 }
 
+# play_grant: holds F4 (the developer grant of money and unlocks) until the
+# Menu shows its two rows, "Longer combo" and "Cat", in the screenshot
+# $PLAY_TMP/granted.ppm, then lets go.
+play_grant() {
+    xdotool keydown F4
+    two_rows() {
+        play_shot granted > /dev/null
+        set -- $(play_probe menu granted)
+        [ "$3" -eq 2 ]
+    }
+    play_until 10 two_rows || play_fail "holding F4 did not turn the menu into two rows"
+    sleep 0.5
+    xdotool keyup F4
+}
+
 # play_click_row ROW SHOT: clicks the ROW-th button of the Menu window as
 # seen in SHOT.
 play_click_row() {

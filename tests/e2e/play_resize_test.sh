@@ -63,15 +63,7 @@ menu_inside 900 500 small
 [ "$MENU_ROWS" -eq 1 ] || play_fail "expected the single \"Combo\" row at start, saw $MENU_ROWS rows"
 
 # Holding F4 grants money and opens "Longer combo" and "Cat".
-xdotool keydown F4
-two_rows() {
-    play_shot granted > /dev/null
-    set -- $(play_probe menu granted)
-    [ "$3" -eq 2 ]
-}
-play_until 10 two_rows || play_fail "holding F4 did not turn the menu into two rows"
-sleep 0.5
-xdotool keyup F4
+play_grant
 menu_inside 900 500 granted
 buy_first_row 900 granted
 play_note "the Menu at $MENU_LEFT.. in the 900 x 500 window sold a row"

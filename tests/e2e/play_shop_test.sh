@@ -15,15 +15,7 @@ set -- $(play_probe menu before)
 
 # Hold F4: "Combo" gives way to "Longer combo" and "Cat", and the money
 # reads "$1000000000", far wider than "$0".
-xdotool keydown F4
-two_rows() {
-    play_shot granted > /dev/null
-    set -- $(play_probe menu granted)
-    [ "$3" -eq 2 ]
-}
-play_until 10 two_rows || play_fail "holding F4 did not turn the menu into two rows"
-sleep 0.5
-xdotool keyup F4
+play_grant
 play_shot granted > /dev/null
 
 set -- $(play_probe white-extent granted 10 68 400 104)
