@@ -57,7 +57,7 @@ fail() {
 }
 
 [ -f "$CEILING_SOURCE" ] || fail "no frame-ceiling source at $CEILING_SOURCE (set CEILING_SOURCE)"
-for tool in Xvfb xdotool import gdb python3 pkg-config; do
+for tool in Xvfb xdotool xprop import gdb python3 pkg-config; do
     command -v "$tool" > /dev/null || fail "$tool is needed"
 done
 
@@ -137,19 +137,19 @@ title_fps() {
     eval "xdotool getwindowname \$$1_WINDOW" | sed -n 's/^FPS: //p'
 }
 
-# The mean of the title's frame rate read four times a second: a title
-# holds the rate of the frame before it, so readings at even times weigh
-# frames by their length and the mean is frames over time.
+# Every title the game sets while it runs for RUN_SECONDS, read by one
+# xprop that listens for the changes: frames over the sum of their times.
+# The first line xprop prints is the title it found, a frame from before.
+# Reading the title by starting a program every quarter second slowed the
+# very frames it read (by about a sixth under llvmpipe on two cores), and
+# frame-ceiling counts its frames undisturbed.
 measure_game() {
     resume "$1"
     sleep 1.5 # the first frame after the pause is as long as the pause
-    samples=$((RUN_SECONDS * 4))
-    i=0
-    while [ "$i" -lt "$samples" ]; do
-        title_fps "$1"
-        sleep 0.25
-        i=$((i + 1))
-    done | awk '{ s += $1; n++ } END { if (n) printf "%.1f\n", s / n }'
+    eval "window=\$$1_WINDOW"
+    timeout "$RUN_SECONDS" xprop -spy -id "$window" WM_NAME 2> /dev/null |
+        sed -n 's/^WM_NAME(STRING) = "FPS: \(.*\)"$/\1/p' |
+        awk 'NR > 1 && $1 > 0 { n++; t += 1 / $1 } END { if (n) printf "%.1f\n", n / t }'
     pause "$1"
 }
 
