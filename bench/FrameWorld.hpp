@@ -182,7 +182,7 @@ struct World
     void frame()
     {
         simulateFrame(state, resources);
-        fillWorldBatch(batch, state, resources.rects, scratch);
+        fillWorldBatch(batch, state, resources.rects, scratch, DrawPath::Lean); // as the game fills it
     }
 
     // Between frames, outside the timing: particles back to the asked-for

@@ -123,7 +123,7 @@ void BM_LoadedFillOnly(benchmark::State& bench)
     world.warmUp(warmUpFrames);
     for (auto _ : bench)
     {
-        wf::fillWorldBatch(world.batch, world.state, world.resources.rects, world.scratch);
+        wf::fillWorldBatch(world.batch, world.state, world.resources.rects, world.scratch, wf::DrawPath::Lean);
         benchmark::DoNotOptimize(world.batch.getStorage().vertices.data());
     }
 }

@@ -160,7 +160,7 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
             state.frameTime   = sf::milliseconds(7);
             state.input       = input;
             simulateFrame(state, resources);
-            fillWorldBatch(batch, state, rects, scratch);
+            fillWorldBatch(batch, state, rects, scratch, DrawPath::Lean);
             updateMoneyText(moneyText, state);
             updateComboText(comboText, state);
             benchmark::DoNotOptimize(batch);

@@ -115,7 +115,7 @@ void resetRewardText(Text& text)
     text.setRotation(0.f);
 }
 
-void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, CircleShape& ring)
+void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, CircleShape& ring, DrawPath path)
 {
     batch.add(cat.bodySprite);
     batch.add(cat.pawSprite);
@@ -126,7 +126,12 @@ void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, Cir
     ring.setOrigin({radius, radius});
     ring.setPosition(cat.position + cat.rangeOffset);
     ring.setOutlineColor(rangeRingColor(cat, state.catCooldownByType[type]));
-    batch.add(ring);
+    // The ring's fill is fully transparent: blended, it leaves every pixel
+    // of a disc up to 256 px across as it was, in the world and the minimap.
+    if (path == DrawPath::Lean)
+        batch.addOutline(ring);
+    else
+        batch.add(ring);
 
     batch.add(cat.nameText);
     batch.add(cat.statusText);
@@ -460,7 +465,7 @@ sf::Color rangeRingColor(const Cat& cat, float cooldown)
 }
 
 void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
-                    WorldBatchScratch& scratch)
+                    WorldBatchScratch& scratch, DrawPath path)
 {
     batch.clear(); // keeps its storage
     for (CircleShape& ring : scratch.rangeRings)
@@ -468,7 +473,7 @@ void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const Atlas
     resetRewardText(scratch.rewardText);
 
     for (const Cat& cat : state.cats)
-        addCat(batch, cat, state, scratch.rangeRings[static_cast<std::size_t>(cat.type)]);
+        addCat(batch, cat, state, scratch.rangeRings[static_cast<std::size_t>(cat.type)], path);
 
     addBubbles(batch, state.bubbles, rects);
     addParticles(batch, state.particles, rects);
@@ -570,7 +575,7 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
         target.clear(clearColor);
     target.setView(state.worldView);
     drawBackground(target, resources);
-    fillWorldBatch(resources.batch, state, resources.rects, resources.scratch);
+    fillWorldBatch(resources.batch, state, resources.rects, resources.scratch, resources.drawPath);
     const sf::RenderStates batchStates = atlasStates(resources.atlas);
     draw(target, resources.batch, batchStates);
 

@@ -121,9 +121,10 @@ struct RenderResources
 
 // The play field's part of drawing, after the background and before the
 // heads-up texts: clears the batch and fills it with cats, bubbles,
-// particles and reward texts, in that order.
+// particles and reward texts, in that order. The lean path leaves out the
+// range rings' transparent fills.
 void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
-                    WorldBatchScratch& scratch);
+                    WorldBatchScratch& scratch, DrawPath path);
 
 // The two heads-up texts as start-up sets them: white with a blue outline,
 // the money at (15, 70) outlined by 2 px, the combo at (15, 105) by 1.5 px.

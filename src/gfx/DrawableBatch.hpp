@@ -64,6 +64,9 @@ public:
     // each sprite's with detail::writeSpriteQuad (gfx/SpriteQuad.hpp).
     [[nodiscard]] sf::Vertex* appendSpriteQuads(std::size_t count);
     void add(const Shape& shape);
+    // The shape's outline and not its fill: for a fill that would change no
+    // pixel where the batch is drawn (fully transparent under alpha blending).
+    void addOutline(const Shape& shape);
     void add(const Text& text);
     void addTriangles(const Transform& transform, const sf::Vertex* vertices, std::size_t count);
     void clear();

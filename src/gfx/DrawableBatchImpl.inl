@@ -181,12 +181,11 @@ sf::Vertex* DrawableBatchImpl<TStorage>::appendSpriteQuads(std::size_t count)
 template <typename TStorage>
 void DrawableBatchImpl<TStorage>::add(const Shape& shape)
 {
-    const Transform transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
-
     const std::vector<sf::Vertex>& fill = shape.getFillVertices();
     if (fill.size() >= 3)
     {
-        const std::size_t n = fill.size();
+        const Transform   transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
+        const std::size_t n         = fill.size();
         reserveFor(m_storage.vertices, n);
 
         const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
@@ -199,11 +198,17 @@ void DrawableBatchImpl<TStorage>::add(const Shape& shape)
         }
         appendTransformed(m_storage.vertices.unsafeGrowBy(n), transform, fill.data(), n);
     }
+    addOutline(shape);
+}
 
+template <typename TStorage>
+void DrawableBatchImpl<TStorage>::addOutline(const Shape& shape)
+{
     const std::vector<sf::Vertex>& outline = shape.getOutlineVertices();
     if (outline.size() >= 3)
     {
-        const std::size_t m = outline.size();
+        const Transform   transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
+        const std::size_t m         = outline.size();
         reserveFor(m_storage.vertices, m);
 
         const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());

@@ -24,11 +24,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wf
 {
@@ -127,16 +129,16 @@ protected:
 
 TEST_F(FrameDrawing, AnEmptyWorldLeavesTheBatchEmpty)
 {
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     EXPECT_EQ(vertices().size(), 0u);
     EXPECT_EQ(batch.getStorage().indices.size(), 0u);
 
     // Filling again after a busy frame clears what was there.
     state.bubbles.push_back(Bubble{{100.f, 100.f}, {0.f, 0.f}, 0.1f, 3.2f, 0.f, BubbleType::Normal});
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     EXPECT_EQ(vertices().size(), spriteVertices);
     state.bubbles.clear();
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     EXPECT_EQ(vertices().size(), 0u);
 }
 
@@ -164,7 +166,7 @@ TEST_F(FrameDrawing, RangeRingsShowTheCooldownInTheirKindsColour)
     {
         state.cats.clear();
         state.cats.push_back(makeTestCat(c.type, at, c.rangeOffset, c.cooldownTimer));
-        fillWorldBatch(batch, state, rects, resources.scratch);
+        fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
 
         const Ring  ring   = ringAt(0);
         const float radius = state.catRangeByType[static_cast<std::size_t>(c.type)];
@@ -183,7 +185,7 @@ TEST_F(FrameDrawing, CatsComeWithBodyPawRingNameAndStatusInThatOrder)
     state.catRangeByType[0] = 100.8f; // an upgraded range is drawn at once
     state.cats.push_back(makeTestCat(CatType::Normal, {200.f, 300.f}, {0.f, 0.f}, 500.f));
     state.cats.push_back(makeTestCat(CatType::Devil, {900.f, 300.f}, {0.f, 100.f}, 5000.f));
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
 
     const Cat&        first     = state.cats[0];
     const std::size_t nameCount = first.nameText.getVertices().size();
@@ -209,6 +211,64 @@ TEST_F(FrameDrawing, CatsComeWithBodyPawRingNameAndStatusInThatOrder)
     EXPECT_EQ(devilRing.outlineColor, sf::Color(255, 0, 0, 128));
 }
 
+// The game's own path leaves out exactly the rings' transparent fills: the
+// rest of the batch, vertex for vertex and triangle for triangle, is the
+// recipe's.
+TEST_F(FrameDrawing, TheLeanBatchIsTheRecipeWithoutTheRingFills)
+{
+    state.cats.push_back(makeTestCat(CatType::Normal, {200.f, 300.f}, {0.f, 0.f}, 500.f));
+    state.cats.push_back(makeTestCat(CatType::Witch, {900.f, 300.f}, {0.f, 100.f}, 100.f));
+    state.bubbles.push_back(Bubble{{100.f, 200.f}, {0.f, 0.f}, 0.1f, 3.2f, 0.f, BubbleType::Normal});
+
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
+    const std::vector<sf::Vertex>    literal(vertices().begin(), vertices().end());
+    const auto&                      literalIndexStore = batch.getStorage().indices;
+    const std::vector<std::uint32_t> literalIndices(literalIndexStore.begin(), literalIndexStore.end());
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Lean);
+    const auto& lean = vertices();
+    const auto& leanIndices = batch.getStorage().indices;
+
+    // Each cat's ring fill in the recipe's batch follows its body and paw.
+    std::vector<bool> isFill(literal.size(), false);
+    std::size_t       catStart = 0;
+    for (const Cat& cat : state.cats)
+    {
+        const std::size_t fill = catStart + 2 * spriteVertices;
+        for (std::size_t i = fill; i < fill + ringFillVertices; ++i)
+        {
+            isFill[i] = true;
+            EXPECT_EQ(literal[i].color.a, 0) << "the fill is what shows nothing";
+        }
+        catStart += 2 * spriteVertices + ringFillVertices + ringOutlineVertices + cat.nameText.getVertices().size() +
+                    cat.statusText.getVertices().size();
+    }
+    ASSERT_EQ(catStart + spriteVertices, literal.size()); // the bubble's quad comes last
+
+    // The recipe's vertices and triangles with the fills taken out, renumbered.
+    std::vector<sf::Vertex>    kept;
+    std::vector<std::uint32_t> newIndex(literal.size(), 0);
+    for (std::size_t i = 0; i < literal.size(); ++i)
+        if (!isFill[i])
+        {
+            newIndex[i] = static_cast<std::uint32_t>(kept.size());
+            kept.push_back(literal[i]);
+        }
+    std::vector<std::uint32_t> keptIndices;
+    for (std::size_t t = 0; t < literalIndices.size(); t += 3)
+        if (!isFill[literalIndices[t]])
+            for (std::size_t k = 0; k < 3; ++k)
+                keptIndices.push_back(newIndex[literalIndices[t + k]]);
+
+    ASSERT_EQ(lean.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+    {
+        EXPECT_EQ(lean[i].position, kept[i].position) << "vertex " << i;
+        EXPECT_EQ(lean[i].color, kept[i].color) << "vertex " << i;
+        EXPECT_EQ(lean[i].texCoords, kept[i].texCoords) << "vertex " << i;
+    }
+    EXPECT_EQ(std::vector<std::uint32_t>(leanIndices.begin(), leanIndices.end()), keptIndices);
+}
+
 TEST_F(FrameDrawing, BubblesAreCentredOnTheirPositionWithTheirKindsImage)
 {
     state.bubbles = {
@@ -216,7 +276,7 @@ TEST_F(FrameDrawing, BubblesAreCentredOnTheirPositionWithTheirKindsImage)
         Bubble{{300.f, 200.f}, {0.f, 0.f}, 0.05f, 1.6f, 0.f, BubbleType::Star},
         Bubble{{500.f, 200.f}, {0.f, 0.f}, 0.1f, 3.2f, 0.7f, BubbleType::Bomb},
     };
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     ASSERT_EQ(vertices().size(), 3 * spriteVertices);
 
     const sf::FloatRect expectedRects[] = {rects.bubble, rects.starBubble, rects.bomb};
@@ -257,7 +317,7 @@ TEST_F(FrameDrawing, BubblesInFoursMatchTheOneAtATimeQuads)
         state.bubbles.push_back(Bubble{{13.37f * k - 20.f, 700.f - 31.3f * k}, {0.f, 0.f}, i % 5 == 3 ? -0.08f : 0.05f + 0.01f * k,
                                        3.f, rotation, types[(i * 7) % 4]});
     }
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     ASSERT_EQ(vertices().size(), state.bubbles.size() * spriteVertices);
 
     for (std::size_t i = 0; i < state.bubbles.size(); ++i)
@@ -300,7 +360,7 @@ TEST_F(FrameDrawing, ParticlesInFoursMatchTheOneAtATimeQuads)
         p.type          = types[i % 5];
         state.particles.push_back(p);
     }
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     ASSERT_EQ(vertices().size(), state.particles.size() * spriteVertices);
 
     const sf::FloatRect kindRects[] = {rects.particle, rects.starParticle, rects.fireParticle, rects.hexParticle, rects.particle};
@@ -340,7 +400,7 @@ TEST_F(FrameDrawing, ParticlesTurnAboutTheirImagesCornerAndFadeWithTheirOpacity)
         p.type          = types[i];
         state.particles.push_back(p);
     }
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     ASSERT_EQ(vertices().size(), 4 * spriteVertices);
 
     const sf::FloatRect expectedRects[] = {rects.particle, rects.starParticle, rects.fireParticle, rects.hexParticle};
@@ -367,7 +427,7 @@ TEST_F(FrameDrawing, RewardTextsFadeFillAndOutlineTogether)
     second.data.opacity  = 1.f;
     state.textParticles  = {first, second};
 
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
 
     // Laid out on their own, the same strings give the vertex counts.
     Text alone(font, "+$25 x3", 16);

@@ -121,7 +121,7 @@ TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)
     for (int i = 0; i < 3; ++i)
     {
         popHappened();
-        fillWorldBatch(batch, state, rects, resources.scratch);
+        fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Lean);
         updateMoneyText(moneyText, state);
         updateComboText(comboText, state);
         updateHudShapes(resources.hud, comboText, state);
@@ -132,7 +132,7 @@ TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)
     state.money      = 1234567899; // a new amount, same length, known glyphs
     state.comboCount = 30;         // "x31" after "x13"
     const std::size_t before = wf::test::allocationCount();
-    fillWorldBatch(batch, state, rects, resources.scratch);
+    fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Lean);
     updateMoneyText(moneyText, state);
     updateComboText(comboText, state);
     updateHudShapes(resources.hud, comboText, state);
