@@ -393,6 +393,79 @@ void drawBackground(sf::RenderTarget& target, const RenderResources& resources)
     const sf::Sprite background(resources.backgroundTexture);
     target.draw(background, states);
 }
+// The minimap frame as SFML draws the shape, except for the part of the fill
+// inside `hidden` (the shape's local coordinates): the minimap background
+// is drawn over it opaque and unblended, so nothing there would show.
+void drawFrameAroundHidden(sf::RenderTarget& target, const sf::RectangleShape& frame, const sf::FloatRect& hidden)
+{
+    sf::RenderStates states;
+    states.transform = frame.getTransform();
+
+    // The fill minus the hidden rectangle: the bands above and below it,
+    // then to its left and right.
+    const sf::Vector2f size   = frame.getSize();
+    const float        top    = std::max(hidden.top, 0.f);
+    const float        bottom = std::min(hidden.top + hidden.height, size.y);
+    const float        left   = std::max(hidden.left, 0.f);
+    const float        right  = std::min(hidden.left + hidden.width, size.x);
+    const sf::FloatRect bands[] = {{0.f, 0.f, size.x, top},
+                                   {0.f, bottom, size.x, size.y - bottom},
+                                   {0.f, top, left, bottom - top},
+                                   {right, top, size.x - right, bottom - top}};
+    std::array<sf::Vertex, 24> fill;
+    std::size_t                n = 0;
+    for (const sf::FloatRect& band : bands)
+    {
+        if (band.width <= 0.f || band.height <= 0.f)
+            continue;
+        const sf::Vector2f a{band.left, band.top}, b{band.left + band.width, band.top},
+            c{band.left + band.width, band.top + band.height}, d{band.left, band.top + band.height};
+        for (const sf::Vector2f corner : {a, b, c, a, c, d})
+            fill[n++] = sf::Vertex(corner, frame.getFillColor());
+    }
+    target.draw(fill.data(), n, sf::Triangles, states);
+
+    // SFML's outline of a rectangle: each corner and the corner pushed out
+    // by the thickness along both sides' outward normals, round and closed.
+    const float t = frame.getOutlineThickness();
+    const sf::Color color = frame.getOutlineColor();
+    const std::array<sf::Vertex, 10> outline = {
+        sf::Vertex({0.f, 0.f}, color),       sf::Vertex({-t, -t}, color),
+        sf::Vertex({size.x, 0.f}, color),    sf::Vertex({size.x + t, -t}, color),
+        sf::Vertex({size.x, size.y}, color), sf::Vertex({size.x + t, size.y + t}, color),
+        sf::Vertex({0.f, size.y}, color),    sf::Vertex({-t, size.y + t}, color),
+        sf::Vertex({0.f, 0.f}, color),       sf::Vertex({-t, -t}, color)};
+    target.draw(outline.data(), outline.size(), sf::TriangleStrip, states);
+}
+
+// Where the minimap background lands in HUD coordinates: the HUD and the
+// minimap views both span the whole window, whatever its size.
+sf::FloatRect minimapBackgroundOnHud(sf::Vector2u backgroundSize)
+{
+    const sf::View     minimap = makeMinimapView();
+    const sf::Vector2f corner  = minimap.getCenter() - minimap.getSize() / 2.f;
+    const sf::Vector2f scale{windowWidth / minimap.getSize().x, windowHeight / minimap.getSize().y};
+    return {-corner.x * scale.x, -corner.y * scale.y, static_cast<float>(backgroundSize.x) * scale.x,
+            static_cast<float>(backgroundSize.y) * scale.y};
+}
+
+void drawMinimapFrame(sf::RenderTarget& target, const RenderResources& resources)
+{
+    const sf::RectangleShape& frame = resources.hud.minimapFrame;
+    if (resources.drawPath == DrawPath::Literal || !resources.backgroundOpaque || frame.getRotation() != 0.f ||
+        frame.getScale() != sf::Vector2f(1.f, 1.f) || frame.getOrigin() != sf::Vector2f(0.f, 0.f))
+    {
+        target.draw(frame);
+        return;
+    }
+    // A quarter unit inside the background's edges, so that rounding
+    // between the two views leaves no sample uncovered by both.
+    const sf::FloatRect background = minimapBackgroundOnHud(resources.backgroundTexture.getSize());
+    const sf::Vector2f  at         = frame.getPosition();
+    drawFrameAroundHidden(target, frame,
+                          {background.left - at.x + 0.25f, background.top - at.y + 0.25f, background.width - 0.5f,
+                           background.height - 0.5f});
+}
 } // namespace
 
 WorldBatchScratch::WorldBatchScratch(const Font& font) : rewardText(font, {}, 16)
@@ -594,7 +667,7 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
 
     updateHudShapes(resources.hud, resources.comboText, state);
     target.draw(resources.hud.comboBar); // even with the combo locked: zero wide then
-    target.draw(resources.hud.minimapFrame);
+    drawMinimapFrame(target, resources);
 
     // Minimap pass: the same batch again, through a view of the whole world.
     target.setView(makeMinimapView());
