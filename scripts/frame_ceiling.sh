@@ -230,8 +230,14 @@ drive_to_2316() {
 
 set_bubbles() {
     resume "$1"
-    gdb_main "$1" "set var state.targetBubbleCount = $2" > /dev/null
-    [ "$(bubble_target "$1")" -eq "$2" ] || fail "$1: could not set the bubble target"
+    # gdb now and then came back without the value (once, for the second
+    # game at 10,000 bubbles): try again.
+    tries=0
+    until [ "$(bubble_target "$1")" = "$2" ]; do
+        [ "$tries" -lt 5 ] || fail "$1: could not set the bubble target"
+        gdb_main "$1" "set var state.targetBubbleCount = $2" > /dev/null || true
+        tries=$((tries + 1))
+    done
     sleep 2
     pause "$1"
 }
