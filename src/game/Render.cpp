@@ -393,6 +393,7 @@ void drawBackground(sf::RenderTarget& target, const RenderResources& resources)
     const sf::Sprite background(resources.backgroundTexture);
     target.draw(background, states);
 }
+
 // The minimap frame as SFML draws the shape, except for the part of the fill
 // inside `hidden` (the shape's local coordinates): the minimap background
 // is drawn over it opaque and unblended, so nothing there would show.
@@ -452,8 +453,11 @@ sf::FloatRect minimapBackgroundOnHud(sf::Vector2u backgroundSize)
 void drawMinimapFrame(sf::RenderTarget& target, const RenderResources& resources)
 {
     const sf::RectangleShape& frame = resources.hud.minimapFrame;
+    // The outline below is SFML's for an outward outline on an unturned,
+    // unscaled rectangle, and the background only hides what it overwrites.
     if (resources.drawPath == DrawPath::Literal || !resources.backgroundOpaque || frame.getRotation() != 0.f ||
-        frame.getScale() != sf::Vector2f(1.f, 1.f) || frame.getOrigin() != sf::Vector2f(0.f, 0.f))
+        frame.getScale() != sf::Vector2f(1.f, 1.f) || frame.getOrigin() != sf::Vector2f(0.f, 0.f) ||
+        frame.getOutlineThickness() < 0.f)
     {
         target.draw(frame);
         return;
