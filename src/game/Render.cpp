@@ -374,6 +374,13 @@ void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& part
     return states;
 }
 
+// Whether the background is drawn without blending: then it overwrites
+// every sample it covers, whatever was drawn there before.
+[[nodiscard]] bool backgroundOverwrites(const RenderResources& resources)
+{
+    return resources.drawPath == DrawPath::Lean && resources.backgroundOpaque;
+}
+
 void drawBackground(sf::RenderTarget& target, const RenderResources& resources)
 {
     const bool lean = resources.drawPath == DrawPath::Lean;
@@ -386,7 +393,7 @@ void drawBackground(sf::RenderTarget& target, const RenderResources& resources)
     // Blending an opaque texel over anything gives the texel: without
     // blending the rasteriser need not read what lies under it.
     sf::RenderStates states; // alpha blending
-    if (lean && resources.backgroundOpaque)
+    if (backgroundOverwrites(resources))
         states.blendMode = sf::BlendNone;
 
     // At the world origin, at the texture's own size, neither scaled nor repeated.
@@ -455,7 +462,7 @@ void drawMinimapFrame(sf::RenderTarget& target, const RenderResources& resources
     const sf::RectangleShape& frame = resources.hud.minimapFrame;
     // The outline below is SFML's for an outward outline on an unturned,
     // unscaled rectangle, and the background only hides what it overwrites.
-    if (resources.drawPath == DrawPath::Literal || !resources.backgroundOpaque || frame.getRotation() != 0.f ||
+    if (!backgroundOverwrites(resources) || frame.getRotation() != 0.f ||
         frame.getScale() != sf::Vector2f(1.f, 1.f) || frame.getOrigin() != sf::Vector2f(0.f, 0.f) ||
         frame.getOutlineThickness() < 0.f)
     {
