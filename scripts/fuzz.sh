@@ -5,6 +5,13 @@
 # sanitizer report fails the run and leaves the input in
 # build-fuzz/fuzz-artifacts/.
 #
+# Leaks are checked with LeakSanitizer, after every input and at exit. What
+# the platform's libraries keep until exit is not counted because the targets
+# never unload a library (tests/leakcheck/KeepLibrariesLoaded.cpp): Mesa's
+# driver would otherwise be unloaded before the check at exit, and a block it
+# keeps would read as leaked with a stack too short to name the driver in a
+# suppressions file. Anything nothing points to any more is still reported.
+#
 #   scripts/fuzz.sh [SECONDS]      each target runs SECONDS (default 20)
 #
 # The corpus each target grows is kept in build-fuzz/fuzz-corpus/ and

@@ -20,7 +20,10 @@ run_ctest() {
         ctest --test-dir "$1" --output-on-failure -j "$JOBS"
 }
 run_ctest "$ROOT/build"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-sanitize"
+# Leaks are checked here too. The GL driver's own blocks are not reported
+# because these programs keep every library loaded to the end
+# (tests/leakcheck/KeepLibrariesLoaded.cpp says why).
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-sanitize"
 
 # A short libFuzzer run (clang, sanitizers on) over the asset loading the
 # game does itself: the file checks, the font and the MP3 music.
