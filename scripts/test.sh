@@ -23,7 +23,29 @@ run_ctest "$ROOT/build"
 # Leaks are checked here too. The GL driver's own blocks are not reported
 # because these programs keep every library loaded to the end
 # (tests/leakcheck/KeepLibrariesLoaded.cpp says why).
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-sanitize"
+#
+# LeakSanitizer's tracer, which stops the program's threads for the check at
+# exit, crashed once in about 300 runs of these tests on a loaded machine
+# ("LeakSanitizer has encountered a fatal error"): a fault of the tool, not a
+# finding. Only when every failure is that one are the failed tests run once
+# more; a leak report or any other failure ends the run as it is.
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+san_log="$ROOT/build-sanitize/ctest-output.log"
+san_status=0
+run_ctest "$ROOT/build-sanitize" > "$san_log" 2>&1 || san_status=$?
+cat "$san_log"
+if [ "$san_status" -ne 0 ]; then
+    failures=$(grep -c '\*\*\*Failed\|\*\*\*Exception\|\*\*\*Timeout' "$san_log" || true)
+    tracer=$(grep -c 'LeakSanitizer has encountered a fatal error' "$san_log" || true)
+    if [ "$failures" -gt 0 ] && [ "$failures" -eq "$tracer" ] && ! grep -q 'detected memory leaks' "$san_log"; then
+        echo "LeakSanitizer's tracer crashed in $tracer test(s); running them once more."
+        xvfb-run -a -s "-screen 0 1366x768x24 -noreset" \
+            ctest --test-dir "$ROOT/build-sanitize" --rerun-failed --output-on-failure
+    else
+        exit "$san_status"
+    fi
+fi
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # A short libFuzzer run (clang, sanitizers on) over the asset loading the
 # game does itself: the file checks, the font and the MP3 music.
