@@ -4,8 +4,8 @@
 # Mesa 22.3 writes heap pointers and flags 112 to 159 bytes past the start
 # of every client-side vertex array a draw reads. SFML 2.5 draws every
 # shape, sprite and text from client arrays, so a 120-byte rectangle's
-# array gets its neighbour on the heap overwritten, and the game dies at
-# exit (10 of 12 runs). tests/tools/noop_client_array_probe.cpp shows it
+# array gets its neighbour on the heap overwritten, and the game died at
+# exit in 8 of 20 runs ended with Escape. tests/tools/noop_client_array_probe.cpp shows it
 # without SFML or the game. Without the threaded context
 # (GALLIUM_THREAD=0) the driver writes nothing there.
 #
@@ -14,16 +14,16 @@
 # false, as Mesa reads it; the last assignment wins).
 wf_noop_requested() {
     if [ -n "${GALLIUM_NOOP+set}" ]; then
-        noop=$GALLIUM_NOOP
+        wf_noop_value=$GALLIUM_NOOP
     else
-        noop=0
+        wf_noop_value=0
     fi
-    for assignment in "$@"; do
-        case $assignment in
-            GALLIUM_NOOP=*) noop=${assignment#GALLIUM_NOOP=} ;;
+    for wf_assignment in "$@"; do
+        case $wf_assignment in
+            GALLIUM_NOOP=*) wf_noop_value=${wf_assignment#GALLIUM_NOOP=} ;;
         esac
     done
-    case $(printf '%s' "$noop" | tr '[:upper:]' '[:lower:]') in
+    case $(printf "%s" "$wf_noop_value" | tr '[:upper:]' '[:lower:]') in
         0 | n | no | f | false) return 1 ;;
         *) return 0 ;;
     esac
