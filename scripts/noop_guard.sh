@@ -1,13 +1,14 @@
 # Sourced by the scripts that start the game or GL programs. Mesa's noop
 # driver (GALLIUM_NOOP=1, the GPU that costs nothing for measuring the
 # game's own CPU path) runs behind Gallium's threaded context, and there
-# Mesa 22.3 writes heap pointers and flags 112 to 159 bytes past the start
-# of every client-side vertex array a draw reads. SFML 2.5 draws every
+# Mesa 22.3 writes heap pointers and flags 112 to 159 bytes from the start
+# of the client-side vertex arrays a draw reads. SFML 2.5 draws every
 # shape, sprite and text from client arrays, so a 120-byte rectangle's
 # array gets its neighbour on the heap overwritten, and the game died at
-# exit in 8 of 20 runs ended with Escape. tests/tools/noop_client_array_probe.cpp shows it
-# without SFML or the game. Without the threaded context
-# (GALLIUM_THREAD=0) the driver writes nothing there.
+# exit in 8 of 20 runs ended with Escape.
+# tests/tools/noop_client_array_probe.cpp shows it without SFML or the
+# game. Without the threaded context (GALLIUM_THREAD=0) the driver writes
+# nothing there.
 #
 # wf_noop_requested [VAR=value...]: true when the environment or one of the
 # assignments turns Mesa's noop driver on (any value but 0, n, no, f,
