@@ -50,6 +50,11 @@ SIZES=${SIZES:-"250 2316 10000"}
 RUN_SECONDS=${RUN_SECONDS:-5}
 ROUNDS=${ROUNDS:-2}
 PROBE="$ROOT/tests/e2e/play_probe.py"
+# When this runs with GALLIUM_NOOP=1, the games and frame-ceiling run
+# without the noop driver's threaded context, which writes into SFML's
+# vertex arrays (scripts/noop_guard.sh).
+. "$ROOT/scripts/noop_guard.sh"
+wf_noop_guard
 
 fail() {
     echo "frame_ceiling: $*" >&2

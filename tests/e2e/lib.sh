@@ -5,6 +5,8 @@
 # Every script runs under a virtual X server of its own: call
 # wf_own_display "$0" "$@" first; it re-executes the script under xvfb-run.
 
+. "$WF_SOURCE_DIR/scripts/noop_guard.sh"
+
 # A library that sources this one may set its own screen first.
 WF_SCREEN=${WF_SCREEN:-"-screen 0 1366x768x24"}
 
@@ -69,11 +71,17 @@ wf_truncate() {
 }
 
 # wf_start DIR [VAR=value...]: starts the game in DIR with the environment
-# additions; stdout and stderr go to DIR/out.txt and DIR/err.txt.
+# additions; stdout and stderr go to DIR/out.txt and DIR/err.txt. Under
+# Mesa's noop driver without its threaded context (see noop_guard.sh).
 wf_start() {
     dir=$1
     shift
-    (cd "$dir" && exec env "$@" "$WF_GAME" > "$dir/out.txt" 2> "$dir/err.txt") &
+    guard=
+    if wf_noop_requested "$@"; then
+        guard=GALLIUM_THREAD=0
+    fi
+    # shellcheck disable=SC2086
+    (cd "$dir" && exec env $guard "$@" "$WF_GAME" > "$dir/out.txt" 2> "$dir/err.txt") &
     WF_PID=$!
 }
 
