@@ -155,9 +155,9 @@ void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& e
         case sf::Event::TouchBegan:
             if (buttons.mouseFinger.has_value())
                 break;
-            buttons.mouseFinger = event.touch.finger;
-            io.MousePos         = ImVec2(static_cast<float>(event.touch.x), static_cast<float>(event.touch.y));
-            buttons.held[0]     = true;
+            buttons.mouseFinger         = event.touch.finger;
+            io.MousePos                 = ImVec2(static_cast<float>(event.touch.x), static_cast<float>(event.touch.y));
+            buttons.held[0]             = true;
             buttons.pressedThisFrame[0] = true;
             io.MouseDown[0]             = true;
             break;

@@ -18,7 +18,9 @@ struct TouchConnection
     ::Window     window{0};
     TouchFingers fingers;
 
-    TouchConnection(Display* openedDisplay, ::Window gameWindow) : display(openedDisplay), window(gameWindow)
+    TouchConnection(Display* openedDisplay, ::Window gameWindow) :
+    display(openedDisplay),
+    window(gameWindow)
     {
         // More fingers than a hand has only ever cost one allocation.
         fingers.down.reserve(16);
@@ -127,8 +129,7 @@ std::optional<sf::Event> translateTouchEvent(const XIDeviceEvent& event, ::Windo
                 return std::nullopt;
             fingers.down.erase(known);
             return touchEvent(sf::Event::TouchEnded, event);
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 
@@ -152,7 +153,7 @@ std::optional<TouchSource> createTouchSource(::Window window, const XInputCalls&
 
     // The version is this connection's own: SFML's connection keeps the
     // events of whatever version it asked for.
-    int major = 2, minor = 2;
+    int    major = 2, minor = 2;
     Status versionStatus = Success;
     {
         const ErrorWatch errors(display);
@@ -171,8 +172,7 @@ std::optional<TouchSource> createTouchSource(::Window window, const XInputCalls&
     {
         char text[128] = {};
         XGetErrorText(display, error, text, sizeof text);
-        sf::err() << "Touch input is off: the X server refused touch events on the window (" << text << ")"
-                  << std::endl;
+        sf::err() << "Touch input is off: the X server refused touch events on the window (" << text << ")" << std::endl;
         return std::nullopt;
     }
     return TouchSource(std::move(connection));
@@ -183,7 +183,10 @@ std::optional<TouchSource> TouchSource::create(sf::WindowHandle window)
     return createTouchSource(window, XInputCalls{});
 }
 
-TouchSource::TouchSource(std::unique_ptr<TouchConnection> connection) : m_connection(std::move(connection)) {}
+TouchSource::TouchSource(std::unique_ptr<TouchConnection> connection) :
+m_connection(std::move(connection))
+{
+}
 TouchSource::TouchSource(TouchSource&&) noexcept            = default;
 TouchSource& TouchSource::operator=(TouchSource&&) noexcept = default;
 TouchSource::~TouchSource()                                 = default;

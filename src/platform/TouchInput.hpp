@@ -15,21 +15,24 @@ struct TouchConnection;
 // hands them out as SFML's TouchBegan, TouchMoved and TouchEnded (finger =
 // the touch's id, position in window pixels).
 //
-// Pointer emulation. A touchscreen's first finger also drives the pointer:
-// for it the server makes a pointer motion and a button 1 press, motions
-// while it moves and a button 1 release when it lifts. The server delivers
-// a touch to the deepest window that has a listener for it, and at a window
-// where some client has selected touch events, that client gets the touch
-// and the pointer events emulated from it go to nobody. Only one client may
-// select touch events on a window (another gets BadAccess, seen under
-// Xvfb). So once this layer's selection is on the game window, SFML's own
-// connection sees no button press for a finger: a tap reaches the game once,
-// as a touch, and never flips the cat-drag latch; the GUI binding makes the
-// first finger its mouse. The master pointer itself may still follow that
-// finger with button 1 down in the polled state; the game reads it only for
-// the mouse's cat hold, which lands on the same cat as the finger's. With
-// no selection (no XInput 2.2, or a refusal) everything stays as before:
-// the server emulates the pointer for SFML and a tap is a left click.
+// Pointer emulation. A touchscreen also drives the pointer with one of its
+// fingers (its touch events carry XITouchEmulatingPointer): a motion and a
+// button 1 press when it goes down, motions while it moves, a button 1
+// release when it lifts (those carry XIPointerEmulated). XInput 2.2 hands a
+// touch to the deepest window where some client listens for it, and there
+// touch events come before pointer events: if a client has selected touch
+// events on the window, it gets the touch, and the pointer events emulated
+// from it are delivered to no client at that window. Only one client may
+// select touch events on a window; a second one gets BadAccess (seen under
+// Xvfb, which has no touch device, so the delivery itself cannot be seen
+// here). So once this selection is on the game window, SFML's connection
+// gets no button press or motion from a finger: a tap reaches the game once,
+// as a touch, and never flips the cat-drag latch, and the GUI binding takes
+// the first finger as its mouse. The server may still move the pointer onto
+// that finger and show button 1 down to a poll; the game polls the button
+// only for the mouse's cat hold, which then lies on the cat the finger holds
+// and ends when it lifts. Without the selection (no XInput 2.2, or refused)
+// nothing changes: the emulated pointer reaches SFML and a tap is a click.
 class TouchSource
 {
 public:

@@ -32,14 +32,13 @@ struct TouchFingers
 // other. Nothing comes of other XI events (pointer events, emulated or
 // not), of events for another window, or of the end of a touch never seen
 // (one that began before the selection).
-[[nodiscard]] std::optional<sf::Event> translateTouchEvent(const XIDeviceEvent& event, ::Window window,
-                                                           TouchFingers& fingers);
+[[nodiscard]] std::optional<sf::Event> translateTouchEvent(const XIDeviceEvent& event, ::Window window, TouchFingers& fingers);
 
 // The calls with which the touch source finds out whether the server can do
 // touch; tests put a server without the extension in their place.
 struct XInputCalls
 {
-    Display* (*openDisplay)(const char*)                           = &XOpenDisplay;
+    Display* (*openDisplay)(const char*)                            = &XOpenDisplay;
     Bool (*queryExtension)(Display*, const char*, int*, int*, int*) = &XQueryExtension;
     Status (*queryVersion)(Display*, int*, int*)                    = &XIQueryVersion;
 };

@@ -26,7 +26,8 @@ namespace
 class OtherClient
 {
 public:
-    OtherClient() : m_display(XOpenDisplay(nullptr))
+    OtherClient() :
+    m_display(XOpenDisplay(nullptr))
     {
         int major = 2, minor = 2;
         if (m_display != nullptr)
@@ -98,7 +99,7 @@ protected:
 TEST_F(TouchSourceOnXvfb, SelectsTouchOnTheWindowSilentlyAndGivesItBackWhenDestroyed)
 {
     {
-        const wf::test::ErrCapture       err;
+        const wf::test::ErrCapture     err;
         std::optional<wf::TouchSource> touch = wf::TouchSource::create(handle());
         ASSERT_TRUE(touch.has_value());
         EXPECT_EQ(err.text(), "") << "no touch device is no reason to say anything";

@@ -20,8 +20,8 @@
 #include "support/GameAssets.hpp"
 #include "support/HeadlessGui.hpp"
 #include "support/KeepDisplayOpen.hpp"
-#include "support/ShellFrameFixture.hpp"
 #include "support/RecordingSoundPlayer.hpp"
+#include "support/ShellFrameFixture.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -47,8 +47,8 @@ namespace
 {
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
-using wf::test::scriptedInput;
 using wf::test::ScriptedEvents;
+using wf::test::scriptedInput;
 using wf::test::ShellFrame;
 
 sf::Event mousePress(sf::Mouse::Button button, int x, int y)

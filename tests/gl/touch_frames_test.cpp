@@ -27,8 +27,8 @@ namespace
 {
 [[maybe_unused]] auto* const displayKeeper = wf::test::keepDisplayOpen();
 
-using wf::test::scriptedInput;
 using wf::test::ScriptedEvents;
+using wf::test::scriptedInput;
 
 struct DeviceTouch
 {
@@ -156,9 +156,9 @@ TEST_F(TouchFrames, AFingerCarriesACatAndLeavesItWhereItLifts)
     emptyWorld();
     state->mouseWorldPosition = {600.f, 400.f};
     wf::buyCat(*state, wf::CatType::Normal, *gameResources);
-    wf::Cat& cat           = state->cats.back();
-    cat.dragTimer          = 0.f;
-    state->catDragEnabled  = false;
+    wf::Cat& cat             = state->cats.back();
+    cat.dragTimer            = 0.f;
+    state->catDragEnabled    = false;
     scriptedInput.mousePixel = {40, 700}; // the mouse is elsewhere
     ASSERT_EQ(touchFrame({}), wf::FrameResult::Continue);
     ASSERT_EQ(cat.position, sf::Vector2f(600.f, 400.f));
@@ -196,7 +196,7 @@ TEST_F(TouchFrames, AFingerCarriesACatAndLeavesItWhereItLifts)
 TEST_F(TouchFrames, AFingerBuysAMenuRow)
 {
     emptyWorld();
-    state->money = 10 + 22; // "Combo", then "Longer combo"
+    state->money = 10 + 22;     // "Combo", then "Longer combo"
     for (int i = 0; i < 3; ++i) // the Menu sizes itself to its rows
         ASSERT_EQ(touchFrame({}), wf::FrameResult::Continue);
 
@@ -254,8 +254,7 @@ TEST_F(TouchFrames, TouchEventsFollowTheWindowsAndAQuitStopsBeforeThem)
     escape.key.code = sf::Keyboard::Escape;
     ScriptedEvents quit{{escape}};
     ScriptedEvents unread{{touch}};
-    EXPECT_EQ(wf::runFrame(*frame, wf::EventsThen<ScriptedEvents&, ScriptedEvents&>{quit, unread}),
-              wf::FrameResult::Quit);
+    EXPECT_EQ(wf::runFrame(*frame, wf::EventsThen<ScriptedEvents&, ScriptedEvents&>{quit, unread}), wf::FrameResult::Quit);
     EXPECT_EQ(unread.next, 0u);
 }
 } // namespace

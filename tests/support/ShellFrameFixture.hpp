@@ -80,10 +80,10 @@ protected:
 
         images = std::make_unique<wf::SpriteImages>();
         ASSERT_TRUE(wf::loadSpriteImages(*images, resourceDirectory()));
-        const auto packed = wf::packSpriteImages(*atlas, wf::GraphicsContext::getBuiltInWhiteDotTexture(), *images,
-                                                 resourceDirectory());
+        const auto packed =
+            wf::packSpriteImages(*atlas, wf::GraphicsContext::getBuiltInWhiteDotTexture(), *images, resourceDirectory());
         ASSERT_TRUE(packed.has_value());
-        rects = *packed;
+        rects      = *packed;
         logo       = wf::loadTextureFromFile(wf::test::resourcePath("logo.png").string(), {false, {}, true});
         background = wf::loadTextureFromFile(wf::test::resourcePath("background.png").string(), {false, {}, true});
         ASSERT_TRUE(logo.has_value() && background.has_value());
@@ -91,11 +91,11 @@ protected:
         moneyText = std::make_unique<wf::Text>(*font, "$0", 32);
         comboText = std::make_unique<wf::Text>(*font, "x1", 24);
         state     = std::make_unique<wf::GameState>(wf::makeInitialGameState(wf::makeShuffledCatNames()));
-        renderResources = std::make_unique<wf::RenderResources>(*atlas, rects, *font, *background, *logo, *moneyText,
-                                                                *comboText, batch);
-        gameResources   = std::make_unique<wf::GameResources>(wf::GameResources{rects, *font, sounds});
-        frame = std::make_unique<wf::Frame>(wf::Frame{window, gui, *state, *gameResources, *renderResources, guiFont,
-                                                      fpsClock, deltaClock, &pollScripted});
+        renderResources =
+            std::make_unique<wf::RenderResources>(*atlas, rects, *font, *background, *logo, *moneyText, *comboText, batch);
+        gameResources = std::make_unique<wf::GameResources>(wf::GameResources{rects, *font, sounds});
+        frame         = std::make_unique<wf::Frame>(
+            wf::Frame{window, gui, *state, *gameResources, *renderResources, guiFont, fpsClock, deltaClock, &pollScripted});
         scriptedInput = {};
     }
 
@@ -103,26 +103,26 @@ protected:
 
     static std::string resourceDirectory() { return wf::test::resourcePath("").parent_path().string(); }
 
-    std::optional<wf::GraphicsContext>     graphicsContext;
-    sf::RenderWindow                       window;
-    wf::GuiBinding                         gui;
-    std::unique_ptr<wf::TextureAtlas>      atlas;
-    std::optional<wf::Font>                font;
-    ImFont*                                guiFont{nullptr};
-    std::unique_ptr<wf::SpriteImages>      images;
-    wf::AtlasRects                         rects{};
-    std::optional<sf::Texture>             logo;
-    std::optional<sf::Texture>             background;
-    std::unique_ptr<wf::Text>              moneyText;
-    std::unique_ptr<wf::Text>              comboText;
-    std::unique_ptr<wf::GameState>         state;
-    sf::Clock                              fpsClock;
-    sf::Clock                              deltaClock;
-    wf::CPUDrawableBatch                   batch;
-    wf::test::RecordingSoundPlayer         sounds;
-    std::unique_ptr<wf::RenderResources>   renderResources;
-    std::unique_ptr<wf::GameResources>     gameResources;
-    std::unique_ptr<wf::Frame>             frame;
+    std::optional<wf::GraphicsContext>   graphicsContext;
+    sf::RenderWindow                     window;
+    wf::GuiBinding                       gui;
+    std::unique_ptr<wf::TextureAtlas>    atlas;
+    std::optional<wf::Font>              font;
+    ImFont*                              guiFont{nullptr};
+    std::unique_ptr<wf::SpriteImages>    images;
+    wf::AtlasRects                       rects{};
+    std::optional<sf::Texture>           logo;
+    std::optional<sf::Texture>           background;
+    std::unique_ptr<wf::Text>            moneyText;
+    std::unique_ptr<wf::Text>            comboText;
+    std::unique_ptr<wf::GameState>       state;
+    sf::Clock                            fpsClock;
+    sf::Clock                            deltaClock;
+    wf::CPUDrawableBatch                 batch;
+    wf::test::RecordingSoundPlayer       sounds;
+    std::unique_ptr<wf::RenderResources> renderResources;
+    std::unique_ptr<wf::GameResources>   gameResources;
+    std::unique_ptr<wf::Frame>           frame;
 };
 
 } // namespace wf::test

@@ -38,19 +38,19 @@ struct Step
 XIDeviceEvent deviceEvent(const Step& step)
 {
     XIDeviceEvent event{};
-    event.type       = GenericEvent;
-    event.evtype     = step.evtype;
-    event.deviceid   = 2; // the master pointer
-    event.sourceid   = 11;
-    event.detail     = step.touchId;
-    event.event      = step.window;
-    event.event_x    = step.x;
-    event.event_y    = step.y;
+    event.type     = GenericEvent;
+    event.evtype   = step.evtype;
+    event.deviceid = 2; // the master pointer
+    event.sourceid = 11;
+    event.detail   = step.touchId;
+    event.event    = step.window;
+    event.event_x  = step.x;
+    event.event_y  = step.y;
     // The root position is the window's plus where the window is: never
     // what the game reads.
-    event.root_x     = step.x + 300.0;
-    event.root_y     = step.y + 150.0;
-    event.flags      = step.flags;
+    event.root_x = step.x + 300.0;
+    event.root_y = step.y + 150.0;
+    event.flags  = step.flags;
     return event;
 }
 
@@ -78,8 +78,7 @@ TEST(TouchTranslation, OneFingerBeginsMovesAndEnds)
         {"begin: window pixels, floored", XI_TouchBegin, 7, 100.75, 200.25, 0, gameWindow,
          Expected{sf::Event::TouchBegan, 7, 100, 200}},
         {"update", XI_TouchUpdate, 7, 110.5, 205.99, 0, gameWindow, Expected{sf::Event::TouchMoved, 7, 110, 205}},
-        {"update past the left edge", XI_TouchUpdate, 7, -0.5, 12.0, 0, gameWindow,
-         Expected{sf::Event::TouchMoved, 7, -1, 12}},
+        {"update past the left edge", XI_TouchUpdate, 7, -0.5, 12.0, 0, gameWindow, Expected{sf::Event::TouchMoved, 7, -1, 12}},
         {"end where it lifted", XI_TouchEnd, 7, 3.0, 14.5, 0, gameWindow, Expected{sf::Event::TouchEnded, 7, 3, 14}},
         {"a second end of it", XI_TouchEnd, 7, 3.0, 14.5, 0, gameWindow, std::nullopt},
     };
@@ -97,8 +96,7 @@ TEST(TouchTranslation, TwoFingersKeepTheirOwnIds)
          Expected{sf::Event::TouchMoved, 31, 350, 390}},
         {"first lifts", XI_TouchEnd, 31, 351.0, 391.0, XITouchEmulatingPointer, gameWindow,
          Expected{sf::Event::TouchEnded, 31, 351, 391}},
-        {"second still moves", XI_TouchUpdate, 32, 760.0, 410.0, 0, gameWindow,
-         Expected{sf::Event::TouchMoved, 32, 760, 410}},
+        {"second still moves", XI_TouchUpdate, 32, 760.0, 410.0, 0, gameWindow, Expected{sf::Event::TouchMoved, 32, 760, 410}},
         {"second lifts", XI_TouchEnd, 32, 760.0, 410.0, 0, gameWindow, Expected{sf::Event::TouchEnded, 32, 760, 410}},
     };
     runSteps(steps, std::size(steps));
@@ -110,8 +108,7 @@ TEST(TouchTranslation, EndsOfUnknownTouchesAreDropped)
         {"end of a touch that began before the selection", XI_TouchEnd, 42, 10.0, 10.0, 0, gameWindow, std::nullopt},
         {"a touch seen first moving is down from then on", XI_TouchUpdate, 43, 20.0, 30.0, 0, gameWindow,
          Expected{sf::Event::TouchMoved, 43, 20, 30}},
-        {"so its end is passed on", XI_TouchEnd, 43, 21.0, 30.0, 0, gameWindow,
-         Expected{sf::Event::TouchEnded, 43, 21, 30}},
+        {"so its end is passed on", XI_TouchEnd, 43, 21.0, 30.0, 0, gameWindow, Expected{sf::Event::TouchEnded, 43, 21, 30}},
         {"a begin for another window", XI_TouchBegin, 44, 5.0, 5.0, 0, otherWindow, std::nullopt},
         {"and its end on the game window", XI_TouchEnd, 44, 5.0, 5.0, 0, gameWindow, std::nullopt},
     };
@@ -128,10 +125,9 @@ TEST(TouchTranslation, APointerEmulatingTouchIsOnlyATouch)
          Expected{sf::Event::TouchBegan, 5, 640, 360}},
         {"its emulated motion", XI_Motion, 5, 640.0, 360.0, XIPointerEmulated, gameWindow, std::nullopt},
         {"its emulated button 1 press", XI_ButtonPress, 1, 640.0, 360.0, XIPointerEmulated, gameWindow, std::nullopt},
-        {"a touch still pending its end moves", XI_TouchUpdate, 5, 641.0, 361.0,
-         XITouchEmulatingPointer | XITouchPendingEnd, gameWindow, Expected{sf::Event::TouchMoved, 5, 641, 361}},
-        {"its emulated button 1 release", XI_ButtonRelease, 1, 641.0, 361.0, XIPointerEmulated, gameWindow,
-         std::nullopt},
+        {"a touch still pending its end moves", XI_TouchUpdate, 5, 641.0, 361.0, XITouchEmulatingPointer | XITouchPendingEnd,
+         gameWindow, Expected{sf::Event::TouchMoved, 5, 641, 361}},
+        {"its emulated button 1 release", XI_ButtonRelease, 1, 641.0, 361.0, XIPointerEmulated, gameWindow, std::nullopt},
         {"emulating touch ends", XI_TouchEnd, 5, 641.0, 361.0, XITouchEmulatingPointer, gameWindow,
          Expected{sf::Event::TouchEnded, 5, 641, 361}},
         {"a real mouse press", XI_ButtonPress, 1, 10.0, 10.0, 0, gameWindow, std::nullopt},
