@@ -151,8 +151,8 @@ std::optional<TouchSource> createTouchSource(::Window window, const XInputCalls&
         return std::nullopt;
     }
 
-    // The version is this connection's own: SFML's connection keeps the
-    // events of whatever version it asked for.
+    // The server sends touch events only to a connection that has said it
+    // speaks XInput 2.2; saying so here leaves SFML's connection as it was.
     int    major = 2, minor = 2;
     Status versionStatus = Success;
     {
