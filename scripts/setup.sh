@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build pkg-config git
 libsfml-dev libimgui-dev libfreetype-dev libstb-dev
-libmpg123-dev libopenal-dev libvorbis-dev libmp3lame-dev
+libmpg123-dev libopenal-dev libvorbis-dev libmp3lame-dev libxi-dev
 fonts-quicksand
 libgtest-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick sox

@@ -55,6 +55,8 @@ void finishFrame(Frame& frame)
 
 FrameResult runFrame(Frame& frame)
 {
-    return runFrame(frame, [&window = frame.window](sf::Event& event) { return window.pollEvent(event); });
+    TouchSource* const touch = frame.touchSource;
+    return runFrame(frame, EventsThen{[&window = frame.window](sf::Event& event) { return window.pollEvent(event); },
+                                      [touch](sf::Event& event) { return touch != nullptr && touch->pollEvent(event); }});
 }
 } // namespace wf

@@ -7,6 +7,7 @@
 #include "game/Shop.hpp"
 #include "game/Simulation.hpp"
 #include "platform/ImGuiBinding.hpp"
+#include "platform/TouchInput.hpp"
 #include "platform/Window.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -50,6 +51,8 @@ struct Frame
     sf::Clock&           deltaClock;
     // Tests script the real-time input; the game polls the devices.
     RealtimeInput (*pollInput)(const sf::Window&) = &pollRealtimeInput;
+    // Touch events from XInput, when the X server gives them.
+    TouchSource* touchSource = nullptr;
 };
 
 enum class FrameResult
@@ -74,6 +77,30 @@ template <typename NextEvent>
     }
     return FrameResult::Continue;
 }
+
+// The events of one frame: every one the window has queued, then every one
+// of the second source (the touch source, whose events SFML never sees),
+// each in arrival order. Both are nextEvent(sf::Event&) -> bool.
+template <typename First, typename Second>
+struct EventsThen
+{
+    First  first;
+    Second second;
+    bool   firstDrained{false};
+
+    bool operator()(sf::Event& event)
+    {
+        if (!firstDrained)
+        {
+            if (first(event))
+                return true;
+            firstDrained = true;
+        }
+        return second(event);
+    }
+};
+template <typename First, typename Second>
+EventsThen(First, Second) -> EventsThen<First, Second>;
 
 // Everything of a frame after the event pump: time step, world, GUI, drawing
 // and the frame-rate title.

@@ -25,6 +25,7 @@
 #include "platform/Mp3Music.hpp"
 #include "platform/PngPreload.hpp"
 #include "platform/SoundBoard.hpp"
+#include "platform/TouchInput.hpp"
 #include "platform/Window.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -105,6 +106,10 @@ int main()
     wf::createWindow(window, wf::makeGameWindowSettings(antiAliasingLevel));
     const wf::WindowIcon icon = wf::gameWindowIcon();
     window.setIcon(icon.width, icon.height, icon.rgba);
+
+    // Touch on the window, when the X server offers XInput 2.2; without it
+    // the mouse plays as before.
+    std::optional<wf::TouchSource> touchSource = wf::TouchSource::create(window.getSystemHandle());
 
     // The GUI binding on the window.
     wf::GuiBinding gui;
@@ -194,6 +199,7 @@ int main()
 
     // The frame loop, until the window closes or Escape is pressed.
     wf::Frame frame{window, gui, state, gameResources, renderResources, guiFont, fpsClock, deltaClock};
+    frame.touchSource = touchSource.has_value() ? &*touchSource : nullptr;
     while (wf::runFrame(frame) == wf::FrameResult::Continue)
     {
     }

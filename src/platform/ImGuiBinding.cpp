@@ -152,6 +152,29 @@ void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& e
             io.MouseDown[index] = buttons.held[index] || buttons.pressedThisFrame[index];
             break;
         }
+        case sf::Event::TouchBegan:
+            if (buttons.mouseFinger.has_value())
+                break;
+            buttons.mouseFinger         = event.touch.finger;
+            io.MousePos                 = ImVec2(static_cast<float>(event.touch.x), static_cast<float>(event.touch.y));
+            buttons.held[0]             = true;
+            buttons.pressedThisFrame[0] = true;
+            io.MouseDown[0]             = true;
+            break;
+        case sf::Event::TouchMoved:
+        case sf::Event::TouchEnded:
+            if (buttons.mouseFinger != event.touch.finger)
+                break;
+            io.MousePos = ImVec2(static_cast<float>(event.touch.x), static_cast<float>(event.touch.y));
+            if (event.type == sf::Event::TouchEnded)
+            {
+                // The release is where the finger left, so a tap on a button
+                // is a click on it.
+                buttons.mouseFinger.reset();
+                buttons.held[0] = false;
+                io.MouseDown[0] = buttons.pressedThisFrame[0];
+            }
+            break;
         case sf::Event::MouseWheelScrolled:
             if (event.mouseWheelScroll.wheel == sf::Mouse::VerticalWheel)
                 io.MouseWheel += event.mouseWheelScroll.delta;

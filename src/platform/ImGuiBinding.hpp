@@ -22,14 +22,21 @@ namespace wf
 // The GUI reads mouse buttons once per frame: a press and release that both
 // arrive within one frame must still show as one frame held, or the click
 // is lost.
+//
+// A touch player's first finger is the GUI's mouse: the finger that goes
+// down while no other one is the mouse moves it and holds its left button
+// until that finger lifts. Other fingers pan or pop and the GUI never sees
+// them.
 struct GuiMouseButtons
 {
     std::array<bool, 5> held{};
     std::array<bool, 5> pressedThisFrame{};
+
+    std::optional<unsigned int> mouseFinger;
 };
 
 // How one SFML event changes the GUI's input state (mouse position,
-// buttons, wheel, keys and modifiers, text, focus).
+// buttons, wheel, keys and modifiers, text, focus, the mouse finger).
 void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& event);
 
 // The per-frame part of the GUI's input: display size, time step (never 0,

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <vector>
 
 namespace
 {
@@ -97,6 +98,55 @@ TEST_F(GuiInput, PressAndReleaseInOneFrameStillClicksForOneFrame)
     EXPECT_TRUE(io().MouseDown[0]) << "the click would be lost";
     nextFrame();
     EXPECT_FALSE(io().MouseDown[0]) << "the button would stay stuck";
+}
+
+sf::Event touch(sf::Event::EventType type, unsigned int finger, int x, int y)
+{
+    sf::Event event{};
+    event.type         = type;
+    event.touch.finger = finger;
+    event.touch.x      = x;
+    event.touch.y      = y;
+    return event;
+}
+
+// Frame after frame: the touch events of the frame, then where the GUI's
+// mouse is and whether its left button is down as that frame sees them.
+TEST_F(GuiInput, TheFirstFingerIsTheMouseUntilItLifts)
+{
+    constexpr auto began = sf::Event::TouchBegan, moved = sf::Event::TouchMoved, ended = sf::Event::TouchEnded;
+    struct Step
+    {
+        const char*            what;
+        std::vector<sf::Event> events;
+        ImVec2                 mouse;
+        bool                   leftDown;
+    };
+    const Step steps[] = {
+        {"first finger down", {touch(began, 3, 100, 50)}, {100.f, 50.f}, true},
+        {"a second finger is not the mouse", {touch(began, 4, 700, 300), touch(moved, 4, 710, 300)}, {100.f, 50.f}, true},
+        {"the first finger moves it", {touch(moved, 3, 120, 60)}, {120.f, 60.f}, true},
+        {"the second lifts", {touch(ended, 4, 710, 300)}, {120.f, 60.f}, true},
+        {"the first lifts where it is", {touch(ended, 3, 125, 61)}, {125.f, 61.f}, false},
+        {"the next finger down is the mouse", {touch(began, 5, 400, 410)}, {400.f, 410.f}, true},
+        {"a finger down while it is held is not", {touch(began, 6, 20, 20), touch(ended, 5, 401, 411)}, {401.f, 411.f}, false},
+        {"nor once the mouse finger has lifted", {touch(moved, 6, 30, 30)}, {401.f, 411.f}, false},
+        {"", {touch(ended, 6, 30, 30)}, {401.f, 411.f}, false},
+        {"a tap within one frame holds for that frame", {touch(began, 7, 60, 70), touch(ended, 7, 60, 70)}, {60.f, 70.f}, true},
+        {"and is released in the next", {}, {60.f, 70.f}, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        for (const sf::Event& event : step.events)
+            feed(event);
+        nextFrame();
+        EXPECT_EQ(io().MousePos.x, step.mouse.x);
+        EXPECT_EQ(io().MousePos.y, step.mouse.y);
+        EXPECT_EQ(io().MouseDown[0], step.leftDown);
+        for (int other = 1; other < 5; ++other)
+            EXPECT_FALSE(io().MouseDown[other]) << "button " << other;
+    }
 }
 
 TEST_F(GuiInput, HeldButtonStaysDownAcrossFramesUntilFocusIsLost)
