@@ -161,24 +161,6 @@ void resizeWindow(sf::RenderWindow& window, sf::Vector2u size)
     window.display();
 }
 
-sf::Image readShownFrame(sf::RenderWindow& window)
-{
-    if (!window.setActive(true))
-    {
-        ADD_FAILURE() << "cannot make the window's GL context current";
-        std::abort();
-    }
-    const sf::Vector2u     size = window.getSize();
-    std::vector<sf::Uint8> pixels(size.x * size.y * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    sf::Image image;
-    image.create(size.x, size.y, pixels.data());
-    image.flipVertically(); // GL rows start at the bottom
-    return image;
-}
-
 sf::Image readBackBuffer(sf::RenderWindow& window, sf::Vector2u size)
 {
     if (!window.setActive(true))
