@@ -12,12 +12,15 @@
 #include "FrameWorld.hpp"
 
 #include "game/Shell.hpp"
+#include "gfx/ClearBeyond.hpp"
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Window.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
+#include <SFML/OpenGL.hpp>
 #include <SFML/System/Clock.hpp>
 
 #include <benchmark/benchmark.h>
@@ -160,6 +163,43 @@ void BM_EmptyFrame(benchmark::State& bench)
     bench.counters["samples"]       = static_cast<double>(window.getSettings().antialiasingLevel);
 }
 
+// What the lean frame pays, where the background hides the clear, to clear
+// what may lie beyond the size SFML knows (nothing, unless the window grew
+// unnoticed): the frame's start, an opaque window-sized background drawn
+// unblended, alone, after those two empty clears, and after the whole
+// clear that the lean frame leaves out. Each frame is waited for with
+// glFinish, so the rasteriser's share is counted.
+void BM_FrameStartWhereTheBackgroundHidesTheClear(benchmark::State& bench)
+{
+    wf::WindowSettings settings = wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel());
+    settings.vsync              = false;
+    settings.frameRateLimit     = 0;
+    sf::RenderWindow window;
+    wf::createWindow(window, settings);
+    sf::Image image;
+    image.create(1366, 768, sf::Color(90, 120, 160, 255));
+    sf::Texture texture;
+    if (!texture.loadFromImage(image))
+    {
+        bench.SkipWithError("cannot make the background texture");
+        return;
+    }
+    const sf::Sprite background(texture);
+    sf::RenderStates unblended;
+    unblended.blendMode = sf::BlendNone;
+    const sf::Color clearColor(157, 171, 191, 255);
+    for (auto _ : bench)
+    {
+        if (bench.range(0) == 1)
+            wf::clearBeyond(window, window.getSize(), clearColor);
+        else if (bench.range(0) == 2)
+            window.clear(clearColor);
+        window.draw(background, unblended);
+        glFinish();
+    }
+    bench.SetLabel(bench.range(0) == 1 ? "cleared beyond the known size" : bench.range(0) == 2 ? "whole window cleared" : "no clear");
+}
+
 // 5,000 bubbles as a player has them after buying "More bubbles": nothing
 // else in the field.
 void BM_FullFrame(benchmark::State& bench)
@@ -176,6 +216,7 @@ void BM_FullFrameLoaded(benchmark::State& bench)
 }
 } // namespace
 
+BENCHMARK(BM_FrameStartWhereTheBackgroundHidesTheClear)->DenseRange(0, 2)->ArgName("clear")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyFrame)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullFrame)
     ->Args({250, 1})

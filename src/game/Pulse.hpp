@@ -10,14 +10,15 @@ namespace wf
 inline constexpr float pulseScaleDecayPerMs = 0.015f;
 inline constexpr float pulseTiltDecayPerMs  = 0.005f;
 
-// The longest step the game is built for (the 144 Hz frame, in whole
-// milliseconds). The bump's last decrement may leave it below 0, where it
-// rests until the next pulse; a step of this length or shorter puts it
-// exactly there. A longer step (a slow frame, a stall) falls no further
-// below 0 than this step could: left alone, a stalled frame's overshoot
-// would shrink the text visibly and, once 1 + 0.2 x bump passes 0, turn it
-// inside out.
-inline constexpr float pulseLongestStepMs = 7.f;
+// The longest step the pulse follows the plain rule for: the bound the paw
+// glide keeps too. A 60 Hz display steps 16 to 17 ms, a software
+// rasteriser up to about 40; up to 100 ms the bump's last decrement leaves
+// it below 0 exactly where the rule puts it, and it rests there until the
+// next pulse. Only a longer step (a stall: the window dragged, the machine
+// asleep) is held at this step's overshoot, 1.5 below 0, the text at 0.7
+// of its size: left alone, a stall's overshoot would shrink the text to
+// nothing and, once 1 + 0.2 x bump passes 0, turn it inside out.
+inline constexpr float pulseLongestStepMs = 100.f;
 inline constexpr float pulseScaleFloor    = -(pulseScaleDecayPerMs * pulseLongestStepMs);
 
 // One frame of decay: the bump falls by 0.015 per ms while it is above 0,

@@ -6,6 +6,7 @@
 #include "game/Pulse.hpp"
 #include "game/Resources.hpp"
 #include "game/World.hpp"
+#include "gfx/ClearBeyond.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/Sprite.hpp"
@@ -653,10 +654,13 @@ float& logoOpacity()
 
 void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources& resources)
 {
-    // World pass. The clear shows only where the background leaves a gap.
+    // World pass. The clear shows only where the background leaves a gap,
+    // and beyond the size SFML knows if the window has grown unnoticed.
     if (resources.drawPath == DrawPath::Literal ||
         !backgroundHidesClear(state.worldView, resources.backgroundTexture.getSize(), resources.backgroundOpaque))
         target.clear(clearColor);
+    else
+        clearBeyond(target, target.getSize(), clearColor);
     target.setView(state.worldView);
     drawBackground(target, resources);
     fillWorldBatch(resources.batch, state, resources.rects, resources.scratch, resources.drawPath);
@@ -706,11 +710,16 @@ void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float de
     target.draw(logo);
 }
 
-void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, GuiBinding& gui)
+void composeFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, GuiBinding& gui)
 {
     drawWorldAndHud(window, state, resources);
     gui.render(window);
     drawLogo(window, resources.logoTexture, state.deltaTimeMs, resources.drawPath);
+}
+
+void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, GuiBinding& gui)
+{
+    composeFrame(window, state, resources, gui);
     window.display();
 }
 } // namespace wf

@@ -144,6 +144,10 @@ void updateHudShapes(HudShapes& hud, const Text& comboText, const GameState& sta
 // Alpha of the start-up logo for a fade value.
 [[nodiscard]] sf::Uint8 logoAlpha(float opacity);
 
+// drawFrame without the display: the frame is left in the back buffer,
+// where it is still defined (after the swap it is not).
+void composeFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, GuiBinding& gui);
+
 // Draws and displays the whole frame; decays the HUD pulses and the logo.
 void drawFrame(sf::RenderWindow& window, GameState& state, RenderResources& resources, GuiBinding& gui);
 

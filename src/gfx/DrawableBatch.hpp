@@ -77,12 +77,14 @@ protected:
     TStorage m_storage;
 
 private:
-    void           reserveIndices(std::size_t count, std::size_t growthStep);
+    // Room for `count` entries of `itemSize` indices each, grown as adding
+    // them one at a time would grow it.
+    void           reserveIndices(std::size_t itemSize, std::size_t count);
     // Index slots [from, to) are about to take something else: the run ends
     // before them.
     void           overwriteQuadRun(std::size_t from, std::size_t to);
     std::uint32_t* appendOtherIndices(std::size_t count);
-    void           appendQuadIndices(std::uint32_t base, std::size_t quadCount, std::size_t growthQuads);
+    void           appendQuadIndices(std::uint32_t base, std::size_t quadCount, std::size_t quadsPerEntry);
 };
 
 // A batch's own transform, applied at draw time after the entries'.

@@ -20,22 +20,32 @@ namespace
 {
 // Grows only when the array cannot take the append, and then by half again
 // plus the append so that a batch refilled every frame soon stops growing.
-// A run of many sprites at once counts as its last sprite's append
-// (`growthStep`): the array ends no larger than adding them one by one
-// could leave it, where the whole run's append would make it 2.5 times
-// the need.
-template <typename TArray>
-[[gnu::always_inline]] inline void reserveFor(TArray& array, std::size_t appendedCount, std::size_t growthStep)
+// A run of `count` items of `itemSize` elements at once (many sprites)
+// grows, in one step, to the capacity that adding them one by one would
+// leave: the rule applied at every item that would not fit.
+[[nodiscard]] inline std::size_t capacityAfterAppends(std::size_t size, std::size_t capacity, std::size_t itemSize,
+                                                      std::size_t count)
 {
-    const std::size_t needed = array.size() + appendedCount;
-    if (array.capacity() < needed)
-        array.reserveImpl(needed + needed / 2 + growthStep);
+    const std::size_t end = size + itemSize * count;
+    while (capacity < end)
+    {
+        const std::size_t needed = size + itemSize * ((capacity - size) / itemSize + 1); // the first that does not fit
+        capacity                 = needed + needed / 2 + itemSize;
+    }
+    return capacity;
+}
+
+template <typename TArray>
+[[gnu::always_inline]] inline void reserveFor(TArray& array, std::size_t itemSize, std::size_t count)
+{
+    if (array.capacity() < array.size() + itemSize * count)
+        array.reserveImpl(capacityAfterAppends(array.size(), array.capacity(), itemSize, count));
 }
 
 template <typename TArray>
 [[gnu::always_inline]] inline void reserveFor(TArray& array, std::size_t appendedCount)
 {
-    reserveFor(array, appendedCount, appendedCount);
+    reserveFor(array, appendedCount, 1);
 }
 
 void appendTransformed(sf::Vertex* out, const Transform& transform, const sf::Vertex* in, std::size_t count)
@@ -104,16 +114,16 @@ void writeQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCo
 } // namespace
 
 template <typename TStorage>
-void DrawableBatchImpl<TStorage>::reserveIndices(std::size_t count, std::size_t growthStep)
+void DrawableBatchImpl<TStorage>::reserveIndices(std::size_t itemSize, std::size_t count)
 {
     auto& indices = m_storage.indices;
-    if (indices.capacity() >= indices.size() + count)
+    if (indices.capacity() >= indices.size() + itemSize * count)
         return;
     // A new block receives only the used part of the old one.
     detail::QuadIndexRun& run = m_storage.quadRun();
     run.end                   = std::min(run.end, indices.size());
     run.start                 = std::min(run.start, run.end);
-    reserveFor(indices, count, growthStep);
+    reserveFor(indices, itemSize, count);
 }
 
 template <typename TStorage>
@@ -127,16 +137,16 @@ void DrawableBatchImpl<TStorage>::overwriteQuadRun(std::size_t from, std::size_t
 template <typename TStorage>
 std::uint32_t* DrawableBatchImpl<TStorage>::appendOtherIndices(std::size_t count)
 {
-    reserveIndices(count, count);
+    reserveIndices(count, 1);
     const std::size_t at = m_storage.indices.size();
     overwriteQuadRun(at, at + count);
     return m_storage.indices.unsafeGrowBy(count);
 }
 
 template <typename TStorage>
-void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::size_t quadCount, std::size_t growthQuads)
+void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::size_t quadCount, std::size_t quadsPerEntry)
 {
-    reserveIndices(6 * quadCount, 6 * growthQuads);
+    reserveIndices(6 * quadsPerEntry, quadCount / quadsPerEntry);
     const std::size_t     at  = m_storage.indices.size();
     const std::size_t     to  = at + 6 * quadCount;
     detail::QuadIndexRun& run = m_storage.quadRun();
@@ -163,18 +173,20 @@ void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::siz
 template <typename TStorage>
 void DrawableBatchImpl<TStorage>::add(const Sprite& sprite)
 {
-    reserveFor(m_storage.vertices, 4);
+    // Indices first, then vertices: the order in which the arrays are
+    // checked for room and grown.
     const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
-    detail::writeSpriteQuad(m_storage.vertices.unsafeGrowBy(4), sprite);
     appendQuadIndices(base, 1, 1);
+    reserveFor(m_storage.vertices, 4);
+    detail::writeSpriteQuad(m_storage.vertices.unsafeGrowBy(4), sprite);
 }
 
 template <typename TStorage>
 sf::Vertex* DrawableBatchImpl<TStorage>::appendSpriteQuads(std::size_t count)
 {
-    reserveFor(m_storage.vertices, 4 * count, 4);
     const auto base = static_cast<std::uint32_t>(m_storage.vertices.size());
     appendQuadIndices(base, count, 1);
+    reserveFor(m_storage.vertices, 4, count);
     return m_storage.vertices.unsafeGrowBy(4 * count);
 }
 
@@ -186,8 +198,6 @@ void DrawableBatchImpl<TStorage>::add(const Shape& shape)
     {
         const Transform   transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
         const std::size_t n         = fill.size();
-        reserveFor(m_storage.vertices, n);
-
         const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
         std::uint32_t* out  = appendOtherIndices(3 * (n - 2));
         for (std::uint32_t i = 1; i <= n - 2; ++i)
@@ -196,6 +206,7 @@ void DrawableBatchImpl<TStorage>::add(const Shape& shape)
             *out++ = base + i;
             *out++ = base + i + 1;
         }
+        reserveFor(m_storage.vertices, n);
         appendTransformed(m_storage.vertices.unsafeGrowBy(n), transform, fill.data(), n);
     }
     addOutline(shape);
@@ -209,8 +220,6 @@ void DrawableBatchImpl<TStorage>::addOutline(const Shape& shape)
     {
         const Transform   transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
         const std::size_t m         = outline.size();
-        reserveFor(m_storage.vertices, m);
-
         const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
         std::uint32_t* out  = appendOtherIndices(3 * (m - 2));
         for (std::uint32_t i = 0; i + 2 < m; ++i)
@@ -219,6 +228,7 @@ void DrawableBatchImpl<TStorage>::addOutline(const Shape& shape)
             *out++ = base + i + 1;
             *out++ = base + i + 2;
         }
+        reserveFor(m_storage.vertices, m);
         appendTransformed(m_storage.vertices.unsafeGrowBy(m), transform, outline.data(), m);
     }
 }
@@ -231,12 +241,11 @@ void DrawableBatchImpl<TStorage>::add(const Text& text)
     if (quadCount == 0)
         return;
 
-    reserveFor(m_storage.vertices, 4 * quadCount);
-
     const auto      base      = static_cast<std::uint32_t>(m_storage.vertices.size());
     const Transform transform = detail::makeTransform(text.getPosition(), text.getScale(), text.getOrigin(), text.getRotation());
 
     appendQuadIndices(base, quadCount, quadCount);
+    reserveFor(m_storage.vertices, 4 * quadCount);
     appendTransformed(m_storage.vertices.unsafeGrowBy(4 * quadCount), transform, vertices.data(), 4 * quadCount);
 }
 
@@ -246,12 +255,11 @@ void DrawableBatchImpl<TStorage>::addTriangles(const Transform& transform, const
     if (count == 0)
         return;
 
-    reserveFor(m_storage.vertices, count);
-
     const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
     std::uint32_t* out  = appendOtherIndices(count);
     for (std::size_t i = 0; i < count; ++i)
         out[i] = base + static_cast<std::uint32_t>(i);
+    reserveFor(m_storage.vertices, count);
     appendTransformed(m_storage.vertices.unsafeGrowBy(count), transform, vertices, count);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,7 +250,19 @@ struct PersistentRing : sf::GlResource
 template <typename T>
 void MappedRegionArray<T>::reserveImpl(std::size_t n)
 {
-    m_ring->grow(*this, n);
+    if (m_ring != nullptr)
+    {
+        m_ring->grow(*this, n);
+        return;
+    }
+    auto* block = static_cast<T*>(std::malloc(n * sizeof(T)));
+    if (block == nullptr && n != 0)
+        std::abort();
+    if (m_size != 0)
+        std::memcpy(block, m_mapped, m_size * sizeof(T));
+    std::free(m_mapped);
+    m_mapped = m_region = block;
+    m_capacity          = n;
 }
 
 template class MappedRegionArray<sf::Vertex>;
@@ -307,7 +320,8 @@ PersistentGPUStorage::PersistentGPUStorage() = default;
 PersistentGPUStorage::PersistentGPUStorage(PersistentGPUStorage&& other) noexcept :
 vertices(std::exchange(other.vertices, {})),
 indices(std::exchange(other.indices, {})),
-m_ring(std::move(other.m_ring))
+m_ring(std::move(other.m_ring)),
+m_quadRunWithoutBuffers(std::exchange(other.m_quadRunWithoutBuffers, {}))
 {
 }
 
@@ -316,13 +330,18 @@ PersistentGPUStorage& PersistentGPUStorage::operator=(PersistentGPUStorage&& oth
     std::swap(vertices, other.vertices);
     std::swap(indices, other.indices);
     std::swap(m_ring, other.m_ring);
+    std::swap(m_quadRunWithoutBuffers, other.m_quadRunWithoutBuffers);
     return *this;
 }
 
 PersistentGPUStorage::~PersistentGPUStorage()
 {
     if (!m_ring)
+    {
+        std::free(vertices.m_mapped);
+        std::free(indices.m_mapped);
         return;
+    }
     const ContextLock lock;
     for (detail::PersistentRing::Region& region : m_ring->regions)
         for (std::size_t k = 0; k < region.fenceCount; ++k)
@@ -333,11 +352,17 @@ PersistentGPUStorage::~PersistentGPUStorage()
 
 detail::QuadIndexRun& PersistentGPUStorage::quadRun()
 {
-    return m_ring->regions[m_ring->current].quadRun;
+    return m_ring ? m_ring->regions[m_ring->current].quadRun : m_quadRunWithoutBuffers;
 }
 
 void PersistentGPUStorage::clear()
 {
+    if (!m_ring)
+    {
+        vertices.m_size = 0;
+        indices.m_size  = 0;
+        return;
+    }
     detail::PersistentRing& ring = *m_ring;
     ring.current                 = (ring.current + 1) % ring.regions.size();
     ring.pointAtCurrentRegion(vertices);
@@ -355,6 +380,8 @@ void PersistentGPUStorage::clear()
 
 void PersistentGPUStorage::drawApplied(bool texCoords) const
 {
+    if (!m_ring)
+        return;
     detail::PersistentRing& ring = *m_ring;
     ring.bindBuffer(GL_ARRAY_BUFFER, vertices.m_buffer);
     detail::setVertexPointers(reinterpret_cast<const char*>(ring.current * vertices.m_capacity * sizeof(sf::Vertex)), texCoords);
@@ -370,17 +397,17 @@ void PersistentGPUStorage::drawApplied(bool texCoords) const
 
 FenceWaitCounts PersistentGPUStorage::fenceWaitCounts() const
 {
-    return m_ring->waits;
+    return m_ring ? m_ring->waits : FenceWaitCounts{};
 }
 
 std::size_t PersistentGPUStorage::regionCount() const
 {
-    return m_ring->regions.size();
+    return m_ring ? m_ring->regions.size() : 0;
 }
 
 std::size_t PersistentGPUStorage::growthCount() const
 {
-    return m_ring->growths;
+    return m_ring ? m_ring->growths : 0;
 }
 
 std::optional<PersistentGPUDrawableBatch> PersistentGPUDrawableBatch::create(std::size_t regionCount,
@@ -397,7 +424,7 @@ std::optional<PersistentGPUDrawableBatch> PersistentGPUDrawableBatch::create(std
 void draw(sf::RenderTarget& target, const PersistentGPUDrawableBatch& batch, sf::RenderStates states)
 {
     const PersistentGPUStorage& storage = batch.getStorage();
-    if (storage.vertices.empty() || storage.indices.empty())
+    if (!storage.hasBuffers() || storage.vertices.empty() || storage.indices.empty())
         return;
     if (!target.setActive(true))
         return;

@@ -60,7 +60,8 @@ public:
         return old;
     }
     // Every region grows to n elements, in a new buffer; what the regions
-    // hold comes along (see PersistentRing::grow).
+    // hold comes along (see PersistentRing::grow). Without a ring, the one
+    // block of main memory grows instead.
     void reserveImpl(std::size_t n);
 
 private:
@@ -68,7 +69,7 @@ private:
     friend class wf::PersistentGPUStorage;
 
     PersistentRing* m_ring{nullptr};
-    T*              m_mapped{nullptr}; // region 0
+    T*              m_mapped{nullptr}; // region 0; without a ring, a block of main memory it owns
     T*              m_region{nullptr}; // the region being written
     std::size_t     m_size{0};
     std::size_t     m_capacity{0}; // of each region
@@ -82,6 +83,10 @@ private:
 // indices), and the old buffers go when the GPU is done with them. So the
 // buffers are reallocated only while frames keep getting larger, and never
 // once the largest frame has been seen.
+//
+// A storage made by the default constructor, or one moved from, has no
+// buffers: it takes entries into main memory as the CPU batch does, keeps
+// them until clear(), and draws nothing.
 class PersistentGPUStorage
 {
 public:
@@ -109,12 +114,14 @@ public:
     void drawApplied(bool texCoords) const;
 
     [[nodiscard]] FenceWaitCounts fenceWaitCounts() const;
-    [[nodiscard]] std::size_t     regionCount() const;
+    [[nodiscard]] std::size_t     regionCount() const; // 0 without buffers
+    [[nodiscard]] bool            hasBuffers() const { return m_ring != nullptr; }
     // How many times the buffers have been reallocated to grow.
     [[nodiscard]] std::size_t growthCount() const;
 
 private:
     std::unique_ptr<detail::PersistentRing> m_ring;
+    detail::QuadIndexRun                    m_quadRunWithoutBuffers;
 };
 
 class PersistentGPUDrawableBatch : public BatchTransformable, public DrawableBatchImpl<PersistentGPUStorage>

@@ -468,12 +468,20 @@ TEST_F(CatBehaviour, StatusPulseDecaysToRestAndScalesTheText)
     EXPECT_NEAR(cat.statusText.getScale().x, 0.997f, 1e-5f);
     EXPECT_EQ(cat.statusText.getRotation(), 0.f);
 
-    // A stalled frame ends no further below 0 than a 7 ms one could: the
-    // text shrinks a little, never turns inside out.
+    // At 60 Hz the bump falls 0.24 a frame: the seventh carries it from
+    // 0.06 to -0.18, where it rests, the text at 0.964.
+    cat.statusPulseScale = 1.5f;
+    for (int i = 0; i < 9; ++i)
+        frame(16.f);
+    EXPECT_NEAR(cat.statusPulseScale, -0.18f, 1e-5f);
+    EXPECT_NEAR(cat.statusText.getScale().x, 0.964f, 1e-5f);
+
+    // A stalled frame ends no further below 0 than a 100 ms one could: the
+    // text shrinks to 0.7, never turns inside out.
     cat.statusPulseScale = 1.5f;
     frame(60000.f);
-    EXPECT_FLOAT_EQ(cat.statusPulseScale, -0.105f);
-    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 0.979f);
+    EXPECT_FLOAT_EQ(cat.statusPulseScale, -1.5f);
+    EXPECT_FLOAT_EQ(cat.statusText.getScale().x, 0.7f);
 }
 
 TEST_F(CatBehaviour, CatsBelowZeroCooldownAreHalfTransparent)

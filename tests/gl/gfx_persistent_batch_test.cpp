@@ -260,6 +260,60 @@ TEST_F(PersistentBatchTest, WithoutBufferStorageOrFencesCreationFailsNamingWhatI
     EXPECT_EQ(err.text(), "");
 }
 
+// A batch moved from, or made without create(), has no GPU buffers. It
+// still takes a frame's entries as the CPU batch does, through clear() and
+// growth, draws nothing, and goes without a fault.
+TEST_F(PersistentBatchTest, ABatchWithoutBuffersTakesEntriesDrawsNothingAndGoesQuietly)
+{
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(320, 200));
+    std::optional<wf::PersistentGPUDrawableBatch> source = wf::PersistentGPUDrawableBatch::create();
+    ASSERT_TRUE(source.has_value());
+    fill(*source, 0);
+    std::optional<wf::PersistentGPUDrawableBatch> moved(std::move(*source));
+    std::optional<wf::PersistentGPUDrawableBatch> defaultMade(std::in_place);
+
+    for (wf::PersistentGPUDrawableBatch* batch : {&*source, &*defaultMade})
+    {
+        SCOPED_TRACE(batch == &*source ? "moved from" : "default-made");
+        EXPECT_FALSE(batch->getStorage().hasBuffers());
+        EXPECT_EQ(batch->getStorage().regionCount(), 0u);
+        wf::CPUDrawableBatch cpu;
+        // 3000 more sprites outgrow any first block; the frames after reuse it.
+        for (const std::size_t extra : {std::size_t{0}, std::size_t{3000}, std::size_t{0}, std::size_t{10}})
+        {
+            SCOPED_TRACE(extra);
+            batch->clear();
+            fill(*batch, 1, extra);
+            fill(cpu, 1, extra);
+            const auto& got  = batch->getStorage();
+            const auto& want = cpu.getStorage();
+            ASSERT_EQ(got.vertices.size(), want.vertices.size());
+            ASSERT_EQ(got.indices.size(), want.indices.size());
+            EXPECT_TRUE(std::equal(got.indices.data(), got.indices.data() + got.indices.size(), want.indices.data()));
+            EXPECT_TRUE(std::equal(got.vertices.data(), got.vertices.data() + got.vertices.size(), want.vertices.data(),
+                                   [](const sf::Vertex& a, const sf::Vertex& b)
+                                   { return a.position == b.position && a.color == b.color && a.texCoords == b.texCoords; }));
+
+            target.clear(clearColor);
+            wf::draw(target, *batch, m_states);
+            target.display();
+            EXPECT_EQ(pixelsOtherThan(target.getTexture().copyToImage(), clearColor), 0u);
+        }
+        EXPECT_EQ(batch->fenceWaitCounts().waited, 0u);
+    }
+    source.reset();
+    defaultMade.reset();
+
+    // The batch moved to draws what the source held.
+    wf::CPUDrawableBatch cpu;
+    fill(cpu, 0);
+    sf::RenderTexture cpuTarget;
+    ASSERT_TRUE(cpuTarget.create(320, 200));
+    const sf::Image want = drawTwice(cpuTarget, cpu);
+    EXPECT_EQ(differingPixels(want, drawTwice(target, *moved)), 0u);
+}
+
 // Once the largest frame has been seen, neither batch touches the heap to
 // fill and draw a frame: the persistent one's regions have all grown with
 // its buffers, and its fences are GL's objects, not ours.

@@ -3,7 +3,8 @@
 // filter's colours. The picture must stay exactly the one the frame's recipe
 // draws literally. Both ways draw the same scripted states of a run into
 // the real game window (the highest anti-aliasing level, the real images,
-// font, background and GUI), and every pixel is compared.
+// font, background and GUI), and every pixel of the back buffer is
+// compared before the swap.
 
 #include "game/Cats.hpp"
 #include "game/GameState.hpp"
@@ -24,10 +25,14 @@
 #include "platform/Window.hpp"
 #include "support/GameAssets.hpp"
 #include "support/RecordingSoundPlayer.hpp"
+#include "support/XResize.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/System/Sleep.hpp>
+#include <SFML/Window/Event.hpp>
 
 #include <gtest/gtest.h>
 
@@ -67,23 +72,43 @@ struct Game
             std::abort();
         shortBackground.setSmooth(true);
         shortResources.backgroundOpaque = renderResources.backgroundOpaque;
+
+        // The same background with some alpha: a band of half-transparent
+        // texels across the top and a fully transparent patch, where the
+        // clear colour shows through blended.
+        sf::Image translucent = background;
+        for (unsigned y = 0; y < 200; ++y)
+            for (unsigned x = 0; x < translucent.getSize().x; ++x)
+            {
+                sf::Color texel = translucent.getPixel(x, y);
+                texel.a         = x % 1400 < 300 && y > 120 ? 0 : 128;
+                translucent.setPixel(x, y, texel);
+            }
+        translucentResources.backgroundOpaque = isOpaque(translucent);
+        if (!translucentBackground.loadFromImage(translucent))
+            std::abort();
+        translucentBackground.setSmooth(true);
     }
 
     // One frame's shop step and drawing, the pulses and the logo's fade held
-    // where they are (a zero time step), displayed and read back.
-    sf::Image draw(DrawPath path, float logo, RenderResources& resources)
+    // where they are (a zero time step); the back buffer's `readSize`
+    // pixels are read before the swap.
+    sf::Image draw(DrawPath path, float logo, RenderResources& resources, sf::Vector2u readSize)
     {
         // Whatever the last frame left in the back buffer would hide a
         // clear left out where the background does not reach: magenta will
-        // not.
+        // not. The clear covers the whole back buffer, whatever SFML knows
+        // of its size.
         window.clear(sf::Color::Magenta);
         resources.drawPath = path;
         logoOpacity()      = logo;
         state.deltaTimeMs  = 0.f;
         state.frameTime    = sf::milliseconds(16); // the GUI needs time to pass
         shopStep(state, gameResources, gui, window, guiFont);
-        drawFrame(window, state, resources, gui);
-        return test::readShownFrame(window);
+        composeFrame(window, state, resources, gui);
+        sf::Image frame = test::readBackBuffer(window, readSize);
+        window.display();
+        return frame;
     }
 
     std::optional<GraphicsContext> graphicsContext{GraphicsContext::create()};
@@ -104,6 +129,8 @@ struct Game
     // A corner of the same background, short of the window on two sides.
     sf::Texture     shortBackground;
     RenderResources shortResources{atlas, rects, font, shortBackground, logoTexture, moneyText, comboText, batch};
+    sf::Texture     translucentBackground;
+    RenderResources translucentResources{atlas, rects, font, translucentBackground, logoTexture, moneyText, comboText, batch};
     GameResources   gameResources{rects, font, sounds};
 };
 
@@ -114,17 +141,62 @@ Game& game()
 }
 
 // The world as the frame loop leaves it after `frames` frames of 16 ms with
-// nobody touching anything, in a window of `windowSize`.
-void runWorld(Game& g, int frames, sf::Vector2u windowSize)
+// nobody touching anything, in a window of `windowSize`, the pointer at
+// `mousePixel`.
+void runWorld(Game& g, int frames, sf::Vector2u windowSize, sf::Vector2i mousePixel = {-1, -1})
 {
     for (int i = 0; i < frames; ++i)
     {
         g.state.deltaTimeMs      = 16.f;
         g.state.input            = RealtimeInput{};
         g.state.input.windowSize = windowSize;
-        g.state.input.mousePixel = {-1, -1};
+        g.state.input.mousePixel = mousePixel;
         simulateFrame(g.state, g.gameResources);
     }
+}
+
+// A cat hangs on the pointer (its timer held below 0, its ring hidden, body
+// and paw at half opacity) and another has just been put down.
+void carryCats(Game& g, sf::Vector2u windowSize)
+{
+    g.state.cats[1].dragTimer     = 3000.f;
+    g.state.catDragEnabled        = true;
+    g.state.cats[2].cooldownTimer = -600.f;
+    runWorld(g, 3, windowSize, {683, 330});
+    g.state.catDragEnabled = false;
+    for (const std::size_t k : {1u, 2u})
+    {
+        const Cat& cat = g.state.cats[k];
+        EXPECT_LT(cat.cooldownTimer, 0.f) << k;
+        EXPECT_EQ(cat.bodySprite.color.a, 128) << k;
+        EXPECT_EQ(cat.pawSprite.color.a, 128) << k;
+        EXPECT_EQ(rangeRingColor(cat, g.state.catCooldownByType[static_cast<std::size_t>(cat.type)]).a, 0) << k;
+    }
+}
+
+// The X server resizes the window behind SFML's back, and one frame is
+// shown so that Mesa's buffers take the new size (it follows at the swap).
+// SFML goes on reporting the old size until its Resized event is polled.
+void growUnheard(sf::RenderWindow& window, sf::Vector2u size)
+{
+    ASSERT_TRUE(test::resizeBehindSfml(window.getSystemHandle(), size));
+    window.clear();
+    window.display();
+}
+
+// Polls until SFML has heard that the window is `size` (up to 5 s).
+void hearSize(sf::RenderWindow& window, sf::Vector2u size)
+{
+    const sf::Clock waited;
+    while (window.getSize() != size && waited.getElapsedTime() < sf::seconds(5))
+    {
+        sf::Event event{};
+        while (window.pollEvent(event))
+        {
+        }
+        sf::sleep(sf::milliseconds(5));
+    }
+    EXPECT_EQ(window.getSize(), size);
 }
 
 // A field a player has built up: cats of every kind spread over their
@@ -171,6 +243,13 @@ void loadField(Game& g, sf::Vector2u windowSize)
     state.comboPulseRotation = -0.05f;
 }
 
+enum class Background
+{
+    Game,
+    ShortOfTheWindow, // a corner of the game's, short of the window on two sides
+    Translucent       // the game's with some alpha
+};
+
 struct Scene
 {
     const char*  name;
@@ -178,7 +257,11 @@ struct Scene
     bool         loaded;
     float        cameraX;
     sf::Vector2u windowSize;
-    bool         shortBackground{false};
+    Background   background{Background::Game};
+    bool         carriedCats{false};
+    // The size the window has grown to, unheard of by SFML, when the two
+    // frames are drawn; 0 by 0 for none.
+    sf::Vector2u grownUnheard{0, 0};
 };
 
 std::ostream& operator<<(std::ostream& out, const Scene& scene)
@@ -195,8 +278,10 @@ TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
     const Scene& scene = GetParam();
     Game&        g     = game();
     // The game's background is opaque: the lean path draws it unblended and,
-    // where it fills the window, leaves out the clear.
+    // where it fills the window, leaves out the clear. The translucent one
+    // is not, and is drawn blended over the clear.
     ASSERT_TRUE(g.renderResources.backgroundOpaque);
+    ASSERT_FALSE(g.translucentResources.backgroundOpaque);
     test::resizeWindow(g.window, scene.windowSize);
     if (HasFatalFailure())
         return;
@@ -205,23 +290,42 @@ TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
     g.state = makeInitialGameState(catNameList());
     if (scene.loaded)
         loadField(g, scene.windowSize);
+    if (scene.carriedCats)
+        carryCats(g, scene.windowSize);
     g.state.cameraX = scene.cameraX;
     runWorld(g, 1, scene.windowSize); // the view for this camera
 
-    RenderResources& resources = scene.shortBackground ? g.shortResources : g.renderResources;
+    RenderResources& resources = scene.background == Background::ShortOfTheWindow ? g.shortResources
+                                 : scene.background == Background::Translucent    ? g.translucentResources
+                                                                                  : g.renderResources;
     // The GUI lays its auto-sizing window out over a few frames.
     for (int i = 0; i < 3; ++i)
-        (void)g.draw(DrawPath::Literal, scene.logoOpacity, resources);
+        (void)g.draw(DrawPath::Literal, scene.logoOpacity, resources, scene.windowSize);
 
-    const sf::Image literal = g.draw(DrawPath::Literal, scene.logoOpacity, resources);
-    const sf::Image lean    = g.draw(DrawPath::Lean, scene.logoOpacity, resources);
-    ASSERT_EQ(lean.getSize(), scene.windowSize);
-    ASSERT_EQ(literal.getSize(), scene.windowSize);
+    const bool         grows = scene.grownUnheard != sf::Vector2u(0, 0);
+    const sf::Vector2u size  = grows ? scene.grownUnheard : scene.windowSize;
+    if (grows)
+    {
+        growUnheard(g.window, size);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(g.window.getSize(), scene.windowSize) << "SFML has heard of the growth already";
+    }
+    const sf::Image literal = g.draw(DrawPath::Literal, scene.logoOpacity, resources, size);
+    const sf::Image lean    = g.draw(DrawPath::Lean, scene.logoOpacity, resources, size);
+    if (grows)
+    {
+        // The back buffer did grow: the literal frame's clear fills the strips
+        // that the views, at the old size, do not reach.
+        EXPECT_EQ(literal.getPixel(size.x - 1, 0), sf::Color(157, 171, 191, 255));
+        EXPECT_EQ(literal.getPixel(0, 0), sf::Color(157, 171, 191, 255));
+        hearSize(g.window, size);
+    }
 
     int          differing = 0, worst = 0;
     sf::Vector2u first{0, 0};
-    for (unsigned y = 0; y < scene.windowSize.y; ++y)
-        for (unsigned x = 0; x < scene.windowSize.x; ++x)
+    for (unsigned y = 0; y < size.y; ++y)
+        for (unsigned x = 0; x < size.x; ++x)
         {
             const sf::Color a = lean.getPixel(x, y), b = literal.getPixel(x, y);
             if (a == b)
@@ -248,7 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"ResizedWider", 0.f, true, 800.f, {1500, 800}},
                       Scene{"ResizedSmaller", 0.f, true, 800.f, {1000, 600}},
                       Scene{"ResizedWithTheLogo", 200.f, false, 0.f, {1200, 700}},
-                      Scene{"BackgroundShortOfTheWindow", 0.f, true, 0.f, gameSize, true}),
+                      Scene{"BackgroundShortOfTheWindow", 0.f, true, 0.f, gameSize, Background::ShortOfTheWindow},
+                      Scene{"TranslucentBackground", 0.f, true, 1500.f, gameSize, Background::Translucent},
+                      Scene{"TranslucentBackgroundOnTheMinimap", 0.f, true, 0.f, {1200, 700}, Background::Translucent},
+                      Scene{"CarriedCats", 0.f, true, 0.f, gameSize, Background::Game, true},
+                      Scene{"GrownUnheard", 0.f, true, 800.f, gameSize, Background::Game, false, {1500, 850}},
+                      Scene{"GrownUnheardFromSmaller", 0.f, true, 800.f, {1000, 600}, Background::Game, true, {1200, 700}}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 // The decision itself, for views the frame meets and a few it does not.

@@ -77,19 +77,19 @@ protected:
         state.deltaTimeMs = 16.f;
     }
 
-    // One frame as the loop runs it: the shop step, then the drawing, which
-    // ends with display. Returns what the window now shows.
+    // One frame as the loop runs it: the shop step, then the drawing and
+    // the display. Returns the frame shown, read before the swap.
     sf::Image frame()
     {
         shopStep(state, gameResources, gui, window, nullptr);
-        drawFrame(window, state, resources, gui);
-        return screen();
+        composeFrame(window, state, resources, gui);
+        m_shown = test::readBackBuffer(window, window.getSize());
+        window.display();
+        return m_shown;
     }
 
-    sf::Image screen()
-    {
-        return test::readShownFrame(window);
-    }
+    // The frame shown last.
+    sf::Image screen() const { return m_shown; }
 
     void send(const sf::Event& event) { gui.processEvent(window, event); }
 
@@ -114,6 +114,7 @@ protected:
 
     test::RecordingSoundPlayer sounds;
     GameResources              gameResources{rects, font, sounds};
+    sf::Image                  m_shown;
 };
 
 TEST_F(WindowFrame, TheLogoCoversTheCentreAtStartWithTheMenuVisibleBesideIt)

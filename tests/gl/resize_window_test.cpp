@@ -168,13 +168,14 @@ protected:
         return event;
     }
 
-    // The world and HUD as the frame draws them, displayed and read back.
+    // The world and HUD as the frame draws them, read back before the swap.
     sf::Image draw()
     {
         window.clear();
         drawWorldAndHud(window, state, resources);
+        sf::Image frame = test::readBackBuffer(window, window.getSize());
         window.display();
-        return test::readShownFrame(window);
+        return frame;
     }
 
     // Where SFML itself puts a world point in the window, through the view

@@ -161,15 +161,16 @@ void resizeWindow(sf::RenderWindow& window, sf::Vector2u size)
     window.display();
 }
 
-sf::Image readShownFrame(sf::RenderWindow& window)
+sf::Image readBackBuffer(sf::RenderWindow& window, sf::Vector2u size)
 {
     if (!window.setActive(true))
     {
         ADD_FAILURE() << "cannot make the window's GL context current";
         std::abort();
     }
-    const sf::Vector2u     size = window.getSize();
-    std::vector<sf::Uint8> pixels(size.x * size.y * 4);
+    // Whatever GL does not write (a read past the framebuffer) shows as a
+    // colour no frame draws.
+    std::vector<sf::Uint8> pixels(std::size_t{size.x} * size.y * 4, 0x01);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.data());

@@ -74,7 +74,9 @@ struct SharedGameFont
 // empty frame is shown to be rid of the one drawn before it.
 void resizeWindow(sf::RenderWindow& window, sf::Vector2u size);
 
-// The frame the window has just shown, read from its back buffer: under
-// Xvfb and Mesa the swap copies, so the back buffer still holds it.
-[[nodiscard]] sf::Image readShownFrame(sf::RenderWindow& window);
+// `size` pixels from the bottom-left corner of the window's back buffer,
+// read before the swap (after it GL leaves the back buffer undefined), top
+// row first. `size` may be the window's real size where SFML has not yet
+// heard of a change.
+[[nodiscard]] sf::Image readBackBuffer(sf::RenderWindow& window, sf::Vector2u size);
 } // namespace wf::test

@@ -308,39 +308,66 @@ TEST(DrawableBatch, ArraysGrowByHalfTheNeedPlusTheAppend)
     }
 }
 
-// A run of sprites appended at once grows each array as its last sprite
-// alone would: needed + needed / 2 + one sprite's append. The whole run's
-// append on top would leave a run from empty at 2.5 times its need.
-TEST(DrawableBatch, SpriteRunsGrowNoMoreThanSpritesAddedOneByOne)
+// A run of sprites appended at once leaves both arrays exactly as large as
+// the same sprites added one by one, after whatever came before: sprites,
+// a ring's odd index counts, loose triangles, another run, or nothing. From
+// empty, 1,000 sprites one by one leave room for 4,918 vertices and 7,377
+// indices (the growth rule applied at each sprite that does not fit); the
+// run's whole append on top of its need would leave 6,004 and 9,006.
+TEST(DrawableBatch, SpriteRunsGrowAsSpritesAddedOneByOne)
 {
+    wf::CircleShape ring(12.f, 7);
+    ring.setOutlineThickness(1.f);
+    const sf::Vertex triangle[3] = {};
+
     struct Case
     {
-        std::size_t spritesBefore, runLength;
-        std::size_t indexCapacity, vertexCapacity;
+        const char*              name;
+        std::size_t              spritesBefore, ringsBefore, trianglesBefore, runBefore;
+        std::vector<std::size_t> runs;
     };
     const Case cases[] = {
-        {0, 1000, 6000 + 3000 + 6, 4000 + 2000 + 4},
-        {3, 100, 618 + 309 + 6, 412 + 206 + 4}, // after capacities of 33 and 22
-        {0, 1, 15, 10},                         // a run of one is a sprite
+        {"1,000 from empty", 0, 0, 0, 0, {1000}},
+        {"the game's 2,316 bubbles", 0, 0, 0, 0, {2316}},
+        {"a run of one", 0, 0, 0, 0, {1}},
+        {"after three sprites", 3, 0, 0, 0, {100}},
+        {"after rings and triangles", 2, 3, 1, 0, {777}},
+        {"after another run", 0, 1, 0, 250, {3000}},
+        {"runs that fit and then do not", 5, 0, 0, 0, {2, 1, 40, 0, 900, 13}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.runLength);
-        wf::CPUDrawableBatch batch;
-        for (std::size_t k = 0; k < c.spritesBefore; ++k)
-            batch.add(exampleSprite());
-        (void)batch.appendSpriteQuads(c.runLength);
-        EXPECT_EQ(batch.getStorage().indices.capacity(), c.indexCapacity);
-        EXPECT_EQ(batch.getStorage().vertices.capacity(), c.vertexCapacity);
+        SCOPED_TRACE(c.name);
+        wf::CPUDrawableBatch inRuns, oneByOne;
+        for (wf::CPUDrawableBatch* batch : {&inRuns, &oneByOne})
+        {
+            for (std::size_t k = 0; k < c.spritesBefore; ++k)
+                batch->add(exampleSprite());
+            for (std::size_t k = 0; k < c.ringsBefore; ++k)
+                batch->add(ring);
+            for (std::size_t k = 0; k < c.trianglesBefore; ++k)
+                batch->addTriangles(wf::Transform{}, triangle, 3);
+            (void)batch->appendSpriteQuads(c.runBefore);
+        }
+        for (const std::size_t run : c.runs)
+        {
+            (void)inRuns.appendSpriteQuads(run);
+            for (std::size_t k = 0; k < run; ++k)
+                oneByOne.add(exampleSprite());
+            EXPECT_EQ(inRuns.getStorage().vertices.size(), oneByOne.getStorage().vertices.size());
+            EXPECT_EQ(inRuns.getStorage().indices.capacity(), oneByOne.getStorage().indices.capacity()) << run;
+            EXPECT_EQ(inRuns.getStorage().vertices.capacity(), oneByOne.getStorage().vertices.capacity()) << run;
+        }
     }
 
-    // A run that fits takes no new memory.
     wf::CPUDrawableBatch batch;
     (void)batch.appendSpriteQuads(1000);
+    EXPECT_EQ(batch.getStorage().vertices.capacity(), 4918u);
+    EXPECT_EQ(batch.getStorage().indices.capacity(), 7377u);
+    // A run that fits takes no new memory.
     const sf::Vertex* block = batch.getStorage().vertices.data();
     (void)batch.appendSpriteQuads(10);
     EXPECT_EQ(batch.getStorage().vertices.data(), block);
-    EXPECT_EQ(batch.getStorage().vertices.capacity(), 6004u);
 }
 
 // Each entry is placed as SFML places a drawable: translate by the

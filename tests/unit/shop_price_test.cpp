@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace wf
 {
@@ -44,6 +45,34 @@ TEST(ShopPrice, IsTheTruncatedSinglePrecisionProduct)
             << c.basePrice << " * " << c.growth << "^" << c.exponent;
 }
 
+// The prices a player meets row by row, from the figures the rows are
+// known by: the number of cats bought, the combo's 600, 690 and 793.5 ms
+// (shown 0.60s, 0.69s, 0.79s), the 250, 312, 390 and 487 bubbles.
+TEST(ShopPrice, ClimbsEachRowsLadder)
+{
+    struct Ladder
+    {
+        const char*        row;
+        float              basePrice, growth, divisor; // exponent = value / divisor
+        std::vector<float> values;
+        std::vector<u64>   prices;
+    };
+    const Ladder ladders[] = {
+        {"Cat", 35.f, 1.5f, 1.f, {0, 1, 2, 3, 4, 5}, {35, 52, 78, 118, 177, 265}},
+        {"Unicat", 250.f, 1.5f, 1.f, {0, 1, 2, 3}, {250, 375, 562, 843}},
+        {"Devilcat", 1000.f, 1.5f, 1.f, {0, 1, 2, 3}, {1000, 1500, 2250, 3375}},
+        {"Witch cat", 10000.f, 1.5f, 1.f, {0, 1, 2, 3}, {10000, 15000, 22500, 33750}},
+        {"Longer combo", 2.f, 1.5f, 100.f, {600.f, 690.f, 793.5f}, {22, 32, 49}},
+        {"More bubbles", 25.f, 1.7f, 100.f, {250, 312, 390, 487}, {94, 130, 198, 331}},
+    };
+    for (const Ladder& ladder : ladders)
+        for (std::size_t k = 0; k < ladder.values.size(); ++k)
+        {
+            EXPECT_EQ(shopPrice(ladder.basePrice, ladder.growth, ladder.values[k] / ladder.divisor), ladder.prices[k])
+                << ladder.row << " at " << ladder.values[k];
+        }
+}
+
 TEST(ShopPrice, APriceThatDoesNotFitIsTheLargestValue)
 {
     const PriceCase cases[] = {
@@ -68,18 +97,11 @@ TEST(HudPulse, DecaysTowardRest)
     const PulseCase cases[] = {
         {1.f, 0.3f, 10.f, 0.85f, 0.25f},
         {1.f, -0.3f, 10.f, 0.85f, -0.25f},
-        // The last decrement leaves the bump a little below 0, where it
-        // rests: exactly there for every step up to the 144 Hz frame's 7 ms ...
+        // The last decrement leaves the bump a little below 0, where it rests.
         {0.01f, 0.f, 1.f, -0.005f, 0.f},
         {0.004f, 0.f, 7.f, -0.101f, 0.f},
         {0.5f, 0.f, 6.f, 0.41f, 0.f},
-        // ... and on a longer step too, as long as it lands within 0.105
-        // (one 7 ms step) of 0 ...
         {0.2f, 0.f, 16.f, -0.04f, 0.f},
-        // ... but no further: a slow frame or a stall must not shrink the
-        // text, or turn it inside out.
-        {0.05f, 0.f, 16.f, -0.105f, 0.f},
-        {1.5f, 0.f, 60000.f, -0.105f, 0.f},
         {-0.005f, 0.f, 10.f, -0.005f, 0.f},   // a bump below 0 is left alone
         {0.f, 0.003f, 1.f, 0.f, 0.f},         // a tilt that would cross 0 stops at 0
         {0.f, -0.003f, 1.f, 0.f, 0.f},
@@ -95,17 +117,45 @@ TEST(HudPulse, DecaysTowardRest)
     }
 }
 
-// At every step the game is built for, the bump lands exactly where the
-// plain rule puts it, however close to 0 it starts.
-TEST(HudPulse, StepsUpToSevenMillisecondsAreNeverHeldBack)
+// A bump falls 0.015 a millisecond and rests where its last step leaves
+// it, below 0: at 16 ms steps (a 60 Hz display) a bump of 1 ends at -0.20,
+// its text drawn at 0.96. That holds for every step up to 100 ms; only a
+// stall beyond it ends at -1.5 (the text at 0.7), never at -14 or lower,
+// where the text would be drawn inside out.
+TEST(HudPulse, RestsWhereTheLastStepLeavesItUpTo100MsAndNoLowerThanMinus1_5)
 {
-    for (float step = 1.f; step <= 7.f; step += 1.f)
-        for (const float start : {0.105f, 0.01f, 1e-6f, 1.5f})
+    struct Case
+    {
+        float bump, stepMs;
+        int   frames; // until it is no longer above 0
+        float rest;
+    };
+    const Case cases[] = {
+        {1.f, 7.f, 10, -0.05f},    // 144 Hz
+        {1.f, 16.f, 5, -0.2f},     // 60 Hz
+        {1.5f, 16.f, 7, -0.18f},   // an action's bump
+        {1.f, 33.f, 3, -0.485f},   // 30 Hz, a slow software frame
+        {1.5f, 33.f, 4, -0.48f},
+        {1.f, 100.f, 1, -0.5f},
+        {0.01f, 100.f, 1, -1.49f}, // as deep as a step the rule keeps goes
+        {1.f, 1000.f, 1, -1.5f},   // a stall
+        {1.5f, 60000.f, 1, -1.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bump << " at " << c.stepMs << " ms steps");
+        float scale = c.bump, rotation = 0.f;
+        int   frames = 0;
+        while (scale > 0.f && frames < 100)
         {
-            float scale = start, rotation = 0.f;
-            decayPulse(scale, rotation, step);
-            EXPECT_EQ(scale, start - 0.015f * step) << start << " after " << step << " ms";
+            decayPulse(scale, rotation, c.stepMs);
+            ++frames;
         }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_NEAR(scale, c.rest, 1e-5f);
+        decayPulse(scale, rotation, c.stepMs);
+        EXPECT_NEAR(scale, c.rest, 1e-5f) << "it rests there";
+    }
 }
 
 TEST(Logo, FadeValueBecomesAnAlphaClampedToAByte)
