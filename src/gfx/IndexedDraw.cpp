@@ -26,10 +26,16 @@ IndexedDrawStrategy currentStrategy = IndexedDrawStrategy::ExpandedTriangles;
 // The two stream buffers every target shares (SFML's contexts all share
 // objects). Holding a GlResource keeps SFML's shared context, and with it
 // these buffer names, alive for the whole process.
-struct StreamBuffers : sf::GlResource
+struct BufferPair
 {
     GLuint vertexBuffer{0};
     GLuint indexBuffer{0};
+};
+
+struct StreamBuffers : sf::GlResource
+{
+    BufferPair perDraw; // drawIndexedTriangles's: filled at every draw
+    BufferPair kept;    // uploadIndexedTriangles's: filled once, drawn again
 };
 
 StreamBuffers& streamBuffers()
@@ -39,12 +45,20 @@ StreamBuffers& streamBuffers()
     static StreamBuffers* buffers = []
     {
         auto* created = new StreamBuffers;
-        glGenBuffers(1, &created->vertexBuffer);
-        glGenBuffers(1, &created->indexBuffer);
+        for (BufferPair* pair : {&created->perDraw, &created->kept})
+        {
+            glGenBuffers(1, &pair->vertexBuffer);
+            glGenBuffers(1, &pair->indexBuffer);
+        }
         return created;
     }();
     return *buffers;
 }
+
+std::size_t uploadCount = 0;
+// Counts the uploads into the kept buffers and the kept expanded list,
+// so that a draw can tell whether they still hold its arrays.
+std::uint64_t keptUploads = 0;
 
 // Orphan the store at exactly the needed size, then fill it: small uploads
 // in one store call, larger ones through an invalidating map.
@@ -68,23 +82,36 @@ void streamUpload(GLenum bufferTarget, const void* data, std::size_t bytes)
     glUnmapBuffer(bufferTarget);
 }
 
-void drawWithStreamingBuffers(const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
-                              std::size_t indexCount, bool texCoords)
+void uploadToBuffers(const BufferPair& buffers, const sf::Vertex* vertices, std::size_t vertexCount,
+                     const std::uint32_t* indices, std::size_t indexCount)
 {
-    StreamBuffers& buffers = streamBuffers();
-
     glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
     streamUpload(GL_ARRAY_BUFFER, vertices, vertexCount * sizeof(sf::Vertex));
-    detail::setVertexPointers(nullptr, texCoords);
-
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indexBuffer);
     streamUpload(GL_ELEMENT_ARRAY_BUFFER, indices, indexCount * sizeof(std::uint32_t));
+    ++uploadCount;
+}
+
+// With the buffers bound (as uploadToBuffers leaves them) or binding them.
+void drawFromBuffers(const BufferPair& buffers, std::size_t indexCount, bool texCoords)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
+    detail::setVertexPointers(nullptr, texCoords);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indexBuffer);
 
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr);
 
     // SFML draws from client memory and assumes nothing is bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void drawWithStreamingBuffers(const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
+                              std::size_t indexCount, bool texCoords)
+{
+    const BufferPair& buffers = streamBuffers().perDraw;
+    uploadToBuffers(buffers, vertices, vertexCount, indices, indexCount);
+    drawFromBuffers(buffers, indexCount, texCoords);
 }
 
 void drawWithClientArrays(const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
@@ -97,16 +124,48 @@ void drawWithClientArrays(const sf::Vertex* vertices, std::size_t vertexCount, c
                         GL_UNSIGNED_INT, indices);
 }
 
-void drawExpanded(sf::RenderTarget& target, const sf::Vertex* vertices, const std::uint32_t* indices,
-                  std::size_t indexCount, const sf::RenderStates& states)
+// Each grows to the largest draw seen and is then reused without allocating.
+std::vector<sf::Vertex>& perDrawExpansion()
 {
-    // Grows to the largest draw seen and is then reused without allocating.
     static std::vector<sf::Vertex> expanded;
+    return expanded;
+}
+
+std::vector<sf::Vertex>& keptExpansion()
+{
+    static std::vector<sf::Vertex> expanded;
+    return expanded;
+}
+
+void expand(std::vector<sf::Vertex>& expanded, const sf::Vertex* vertices, const std::uint32_t* indices, std::size_t indexCount)
+{
     if (expanded.size() < indexCount)
         expanded.resize(indexCount);
     for (std::size_t i = 0; i < indexCount; ++i)
         expanded[i] = vertices[indices[i]];
+    ++uploadCount;
+}
+
+void drawExpanded(sf::RenderTarget& target, const sf::Vertex* vertices, const std::uint32_t* indices,
+                  std::size_t indexCount, const sf::RenderStates& states)
+{
+    std::vector<sf::Vertex>& expanded = perDrawExpansion();
+    expand(expanded, vertices, indices, indexCount);
     target.draw(expanded.data(), indexCount, sf::Triangles, states);
+}
+
+// Into the kept buffers or the kept expanded list, as the strategy needs.
+void uploadKept(const UploadedTriangles& triangles)
+{
+    if (triangles.strategy == IndexedDrawStrategy::ExpandedTriangles)
+    {
+        expand(keptExpansion(), triangles.vertices, triangles.indices, triangles.indexCount);
+        return;
+    }
+    uploadToBuffers(streamBuffers().kept, triangles.vertices, triangles.vertexCount, triangles.indices,
+                    triangles.indexCount);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 } // namespace
 
@@ -144,6 +203,56 @@ void setIndexedDrawStrategy(IndexedDrawStrategy strategy)
 IndexedDrawStrategy getIndexedDrawStrategy()
 {
     return currentStrategy;
+}
+
+std::size_t indexedUploadCount()
+{
+    return uploadCount;
+}
+
+UploadedTriangles uploadIndexedTriangles(sf::RenderTarget& target, const sf::Vertex* vertices, std::size_t vertexCount,
+                                         const std::uint32_t* indices, std::size_t indexCount)
+{
+    UploadedTriangles triangles{vertices, vertexCount, indices, indexCount, currentStrategy, 0};
+    if (vertexCount == 0 || indexCount == 0 || vertices == nullptr || indices == nullptr || !target.setActive(true))
+        return triangles;
+    if (currentStrategy != IndexedDrawStrategy::ClientArrays)
+    {
+        uploadKept(triangles);
+        triangles.upload = ++keptUploads;
+    }
+    return triangles;
+}
+
+void drawUploadedTriangles(sf::RenderTarget& target, const UploadedTriangles& uploaded, const sf::RenderStates& states)
+{
+    if (uploaded.vertexCount == 0 || uploaded.indexCount == 0 || uploaded.vertices == nullptr ||
+        uploaded.indices == nullptr || !target.setActive(true))
+        return;
+    if (uploaded.strategy != IndexedDrawStrategy::ClientArrays && uploaded.upload != keptUploads)
+    {
+        // Another upload has taken the kept buffers over since (or this one
+        // never reached GL): these arrays go in again, and from now on only
+        // this upload's stamp matches.
+        uploadKept(uploaded);
+        if (uploaded.upload != 0)
+            keptUploads = uploaded.upload;
+        else
+            ++keptUploads;
+    }
+
+    if (uploaded.strategy == IndexedDrawStrategy::ExpandedTriangles)
+    {
+        target.draw(keptExpansion().data(), uploaded.indexCount, sf::Triangles, states);
+        return;
+    }
+
+    detail::applyStatesThroughSfml(target, states);
+    const bool texCoords = detail::usesTexCoords(states);
+    if (uploaded.strategy == IndexedDrawStrategy::StreamingBuffers)
+        drawFromBuffers(streamBuffers().kept, uploaded.indexCount, texCoords);
+    else
+        drawWithClientArrays(uploaded.vertices, uploaded.vertexCount, uploaded.indices, uploaded.indexCount, texCoords);
 }
 
 void drawIndexedTriangles(sf::RenderTarget& target, const sf::Vertex* vertices, std::size_t vertexCount,
