@@ -138,26 +138,28 @@ measure() {
         awk '{ printf "%s %d %.3f\n", $1, $2, $3 / 1000 }'
 }
 
-# start NAME EXECUTABLE GDB-COMMAND
-start() {
-    start_game "$1" "$2" "$(dirname "$2")/resources"
-    if [ -n "$3" ]; then
-        gdb_main "$1" "$3" > /dev/null || fail "$1: gdb could not run: $3"
-    fi
-    pause "$1"
-}
-start now "$NOW_EXE" "${NOW_GDB:-}"
+start_game now "$NOW_EXE" "$(dirname "$NOW_EXE")/resources"
+pause now
 echo "NOW:    $(describe "$NOW") ($NOW_EXE)${NOW_GDB:+; gdb: $NOW_GDB}"
 if [ -n "$BEFORE" ]; then
-    start before "$BEFORE_EXE" "${BEFORE_GDB:-}"
+    start_game before "$BEFORE_EXE" "$(dirname "$BEFORE_EXE")/resources"
+    pause before
     echo "BEFORE: $(describe "$BEFORE") ($BEFORE_EXE)${BEFORE_GDB:+; gdb: $BEFORE_GDB}"
 fi
 echo "renderer: $renderer; $RUN_SECONDS s runs, $ROUNDS rounds; $(nproc) cores; $(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -n 1)"
 
-# Past the logo's fade first.
+# Past the logo's fade first, and inside the frame loop for gdb (a game
+# stopped by gdb while it was still opening its window once died).
 for game in $GAMES; do
     resume "$game"
     sleep 4
+    case $game in
+        now) command=${NOW_GDB:-} ;;
+        *) command=${BEFORE_GDB:-} ;;
+    esac
+    if [ -n "$command" ]; then
+        gdb_main "$game" "$command" > /dev/null || fail "$game: gdb could not run: $command"
+    fi
     pause "$game"
 done
 
