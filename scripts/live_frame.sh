@@ -149,7 +149,7 @@ fi
 echo "renderer: $renderer; $RUN_SECONDS s runs, $ROUNDS rounds; $(nproc) cores; $(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -n 1)"
 
 # Past the logo's fade first, and inside the frame loop for gdb (a game
-# stopped by gdb while it was still opening its window once died).
+# stopped by gdb during start-up died once; why was not looked into).
 for game in $GAMES; do
     resume "$game"
     sleep 4
