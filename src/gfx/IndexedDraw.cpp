@@ -28,8 +28,10 @@ IndexedDrawStrategy currentStrategy = IndexedDrawStrategy::ExpandedTriangles;
 // these buffer names, alive for the whole process.
 struct BufferPair
 {
-    GLuint vertexBuffer{0};
-    GLuint indexBuffer{0};
+    GLuint      vertexBuffer{0};
+    GLuint      indexBuffer{0};
+    std::size_t vertexStoreBytes{0}; // of the kept pair, whose stores only grow
+    std::size_t indexStoreBytes{0};
 };
 
 struct StreamBuffers : sf::GlResource
@@ -89,6 +91,42 @@ void uploadToBuffers(const BufferPair& buffers, const sf::Vertex* vertices, std:
     streamUpload(GL_ARRAY_BUFFER, vertices, vertexCount * sizeof(sf::Vertex));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indexBuffer);
     streamUpload(GL_ELEMENT_ARRAY_BUFFER, indices, indexCount * sizeof(std::uint32_t));
+    ++uploadCount;
+}
+
+// The kept stores grow as the batch's arrays do and are not re-specified
+// at every upload: the used part is mapped with the whole store
+// invalidated, so a driver gives a store the GPU still reads a fresh one
+// from its own pool, and one that has nothing in flight writes in place.
+// Re-specifying them at the exact size every frame, as streamUpload does,
+// had the noop driver allocate new memory for them each time: at 10,000
+// bubbles the kernel, clearing and faulting in its pages, took 28 % of the
+// game's main thread, against 10 % this way (perf, 5 s each).
+void uploadIntoGrowingStore(GLenum bufferTarget, std::size_t& storeBytes, const void* data, std::size_t bytes)
+{
+    if (bytes > storeBytes)
+    {
+        storeBytes = bytes + bytes / 2;
+        glBufferData(bufferTarget, static_cast<GLsizeiptr>(storeBytes), nullptr, GL_STREAM_DRAW);
+    }
+    void* mapped = glMapBufferRange(bufferTarget, 0, static_cast<GLsizeiptr>(bytes),
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (mapped == nullptr)
+    {
+        glBufferSubData(bufferTarget, 0, static_cast<GLsizeiptr>(bytes), data);
+        return;
+    }
+    std::memcpy(mapped, data, bytes);
+    glUnmapBuffer(bufferTarget);
+}
+
+void uploadToKeptBuffers(BufferPair& buffers, const sf::Vertex* vertices, std::size_t vertexCount,
+                         const std::uint32_t* indices, std::size_t indexCount)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
+    uploadIntoGrowingStore(GL_ARRAY_BUFFER, buffers.vertexStoreBytes, vertices, vertexCount * sizeof(sf::Vertex));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indexBuffer);
+    uploadIntoGrowingStore(GL_ELEMENT_ARRAY_BUFFER, buffers.indexStoreBytes, indices, indexCount * sizeof(std::uint32_t));
     ++uploadCount;
 }
 
@@ -162,7 +200,7 @@ void uploadKept(const UploadedTriangles& triangles)
         expand(keptExpansion(), triangles.vertices, triangles.indices, triangles.indexCount);
         return;
     }
-    uploadToBuffers(streamBuffers().kept, triangles.vertices, triangles.vertexCount, triangles.indices,
+    uploadToKeptBuffers(streamBuffers().kept, triangles.vertices, triangles.vertexCount, triangles.indices,
                     triangles.indexCount);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
