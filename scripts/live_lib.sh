@@ -74,7 +74,8 @@ start_game() {
 
 # resume NAME / pause NAME: only the game being measured or driven runs.
 resume() {
-    eval "kill -CONT \$$1_PID"
+    eval "pid=\$$1_PID"
+    kill -CONT "$pid" 2> /dev/null || fail "$1 is gone: $(tail -n 5 "$LIVE_TMP/$1.out")"
     eval "xdotool windowraise \$$1_WINDOW"
     xdotool mousemove 683 740
 }
