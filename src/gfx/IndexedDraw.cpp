@@ -17,11 +17,17 @@ namespace wf
 {
 namespace
 {
-// Measured with bench/batch_bench under Mesa's llvmpipe: with the sprites
-// clipped (pure submission cost) the expanded triangle list used the least
-// CPU for 1,000 and 10,000 sprites, the indexed paths within 10-30 % of it;
-// on screen the rasterising dominates and all three are equal.
-IndexedDrawStrategy currentStrategy = IndexedDrawStrategy::ExpandedTriangles;
+// Measured in the live game (scripts/live_frame.sh, the world batch
+// uploaded once for its two draws, three alternated pairs, main thread's CPU
+// ms per frame, streaming over expanded): under the noop driver 1.11 at
+// 2,316 bubbles, 1.01 at 10,000 and 0.92 at 50,000; under llvmpipe 0.94 at
+// 2,316 and 0.89 at 10,000 (llvmpipe shades four vertices a quad instead of
+// six, on the calling thread). Client arrays under the noop driver: 1.13 to
+// 1.31 of expanded. With a real GPU the expanded list is copied again by
+// the driver at each of the two draws, 240 bytes a quad against the 104 of
+// one streamed upload; whether the noop driver copies client arrays at all
+// was not checked.
+IndexedDrawStrategy currentStrategy = IndexedDrawStrategy::StreamingBuffers;
 
 // The two stream buffers every target shares (SFML's contexts all share
 // objects). Holding a GlResource keeps SFML's shared context, and with it
