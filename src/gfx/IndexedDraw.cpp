@@ -222,7 +222,13 @@ void uploadKept(const UploadedTriangles& triangles)
 // never reads ours.
 void detail::applyStatesThroughSfml(sf::RenderTarget& target, const sf::RenderStates& states)
 {
-    static const sf::Vertex nothing[6]{};
+    // Under Mesa's noop driver (GALLIUM_NOOP=1, not llvmpipe) the driver
+    // was seen writing into the client array it is given, past the six
+    // vertices: a pointer at byte 120 and a 1 at byte 160 (gdb watchpoints).
+    // Writable room after them takes those writes; with six vertices alone
+    // they landed on the statics that follow and crashed the next expanded
+    // draw.
+    static sf::Vertex nothing[64]{};
     target.draw(nothing, 6, sf::Triangles, states);
 }
 
