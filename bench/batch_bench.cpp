@@ -136,6 +136,52 @@ void BM_BatchExpandedTriangles(benchmark::State& state)
     runBatch(state, wf::IndexedDrawStrategy::ExpandedTriangles);
 }
 
+// The game's frame draws its batch twice, through the world view and the
+// minimap's: handed to GL once for both (range(2) = 1) or at each draw.
+// range(1) picks the strategy. Run under GALLIUM_NOOP=1 for what the CPU
+// pays with a GPU that costs nothing.
+void BM_BatchDrawnTwice(benchmark::State& state)
+{
+    static constexpr wf::IndexedDrawStrategy strategies[] = {wf::IndexedDrawStrategy::StreamingBuffers,
+                                                             wf::IndexedDrawStrategy::ClientArrays,
+                                                             wf::IndexedDrawStrategy::ExpandedTriangles};
+    const wf::IndexedDrawStrategy before = wf::getIndexedDrawStrategy();
+    wf::setIndexedDrawStrategy(strategies[state.range(1)]);
+    const bool uploadOnce = state.range(2) != 0;
+
+    Scene&                        s       = scene();
+    const std::vector<wf::Sprite> sprites = makeSprites(static_cast<std::size_t>(state.range(0)), true);
+    sf::RenderStates              states;
+    states.texture = &s.atlas.getTexture();
+    sf::View minimap(sf::Vector2f(13320.f, 7340.f), sf::Vector2f(27320.f, 15360.f));
+    wf::CPUDrawableBatch batch;
+    s.target.setActive(true);
+    for (auto _ : state)
+    {
+        batch.clear();
+        for (const wf::Sprite& sprite : sprites)
+            batch.add(sprite);
+        s.target.setView(s.target.getDefaultView());
+        if (uploadOnce)
+        {
+            const wf::UploadedTriangles uploaded = wf::upload(s.target, batch);
+            wf::drawUploadedTriangles(s.target, uploaded, states);
+            s.target.setView(minimap);
+            wf::drawUploadedTriangles(s.target, uploaded, states);
+        }
+        else
+        {
+            wf::draw(s.target, batch, states);
+            s.target.setView(minimap);
+            wf::draw(s.target, batch, states);
+        }
+        finishFrame();
+    }
+    s.target.setView(s.target.getDefaultView());
+    setCounters(state);
+    wf::setIndexedDrawStrategy(before);
+}
+
 // The CPU batch the way the game draws it, with the indexed draw it uses.
 void BM_BatchAsTheGameDraws(benchmark::State& state)
 {
@@ -264,6 +310,12 @@ void submission(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_SfmlSpritePerObject)->Name("Submission/SfmlSpritePerObject")->Apply(submission);
 BENCHMARK(BM_BatchAsTheGameDraws)->Name("Submission/CPUDrawableBatch")->Apply(submission);
 BENCHMARK(BM_PersistentBatch)->Name("Submission/PersistentGPUDrawableBatch")->Apply(submission);
+BENCHMARK(BM_BatchDrawnTwice)
+    ->ArgsProduct({{10000, 50000}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"sprites", "strategy", "uploadOnce"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_SfmlSpritePerObject)->Apply(placements);
 BENCHMARK(BM_SfmlVertexArrayRebuilt)->Apply(placements);
 BENCHMARK(BM_BatchStreamingBuffers)->Apply(placements);

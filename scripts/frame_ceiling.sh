@@ -56,10 +56,9 @@ PROBE="$ROOT/tests/e2e/play_probe.py"
 . "$ROOT/scripts/noop_guard.sh"
 wf_noop_guard
 
-fail() {
-    echo "frame_ceiling: $*" >&2
-    exit 1
-}
+LIVE_NAME=frame_ceiling
+# shellcheck source=scripts/live_lib.sh
+. "$ROOT/scripts/live_lib.sh"
 
 [ -f "$CEILING_SOURCE" ] || fail "no frame-ceiling source at $CEILING_SOURCE (set CEILING_SOURCE)"
 for tool in Xvfb xdotool xprop import gdb python3 pkg-config; do
@@ -75,106 +74,17 @@ g++ -O2 "$CEILING_SOURCE" -o "$BUILD_DIR/frame-ceiling" $(pkg-config --cflags --
 CEILING="$BUILD_DIR/frame-ceiling"
 CEILING_RESOURCES="$BUILD_DIR/resources"
 
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/wf_ceiling.XXXXXX")
-XVFB_PID=
-GAME_PIDS=
-cleanup() {
-    xdotool keyup F4 2> /dev/null || true
-    for pid in $GAME_PIDS; do
-        kill -CONT "$pid" 2> /dev/null || true
-        kill -KILL "$pid" 2> /dev/null || true
-    done
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null || true
-    rm -rf "$TMP"
-}
-trap cleanup EXIT INT TERM
+live_start_xvfb
 
-# One X server for everything, on the first free display.
-Xvfb -displayfd 9 -screen 0 1366x768x24 -noreset -nolisten tcp 9> "$TMP/display" > /dev/null 2>&1 &
-XVFB_PID=$!
-n=0
-until [ -s "$TMP/display" ]; do
-    [ "$n" -lt 100 ] || fail "Xvfb did not start"
-    sleep 0.1
-    n=$((n + 1))
-done
-DISPLAY=:$(cat "$TMP/display")
-export DISPLAY
-
-fps_windows() {
-    xdotool search --name '^FPS: ' 2> /dev/null | sort || true
-}
-
-# start_game NAME EXECUTABLE RESOURCES: runs it in a directory of its own
-# and waits for its first frame; sets <NAME>_PID and <NAME>_WINDOW.
-start_game() {
-    mkdir -p "$TMP/$1"
-    ln -s "$3" "$TMP/$1/resources"
-    known=$(fps_windows)
-    (cd "$TMP/$1" && ALSOFT_DRIVERS=null exec "$2" > "$TMP/$1.out" 2>&1) &
-    pid=$!
-    GAME_PIDS="$GAME_PIDS $pid"
-    n=0
-    window=
-    while [ -z "$window" ]; do
-        [ "$n" -lt 600 ] || fail "$1 showed no frame within 60 s"
-        kill -0 "$pid" 2> /dev/null || fail "$1 exited: $(cat "$TMP/$1.out")"
-        sleep 0.1
-        n=$((n + 1))
-        window=$(fps_windows | while read -r w; do
-            echo "$known" | grep -qx "$w" || echo "$w"
-        done | head -n 1)
-    done
-    eval "$1_PID=$pid; $1_WINDOW=$window"
-}
-
-# resume NAME / pause NAME: only the game being measured or driven runs.
-resume() {
-    eval "kill -CONT \$$1_PID"
-    eval "xdotool windowraise \$$1_WINDOW"
-    xdotool mousemove 683 740
-}
-pause() {
-    eval "kill -STOP \$$1_PID"
-}
-
-title_fps() {
-    eval "xdotool getwindowname \$$1_WINDOW" | sed -n 's/^FPS: //p'
-}
-
-# Every title the game sets while it runs for RUN_SECONDS, read by one
-# xprop that listens for the changes: frames over the sum of their times.
-# The first line xprop prints is the title it found, a frame from before.
-# Reading the title by starting a program every quarter second slowed the
-# very frames it read (by about a sixth under llvmpipe on two cores), and
-# frame-ceiling counts its frames undisturbed.
 measure_game() {
     resume "$1"
     sleep 1.5 # the first frame after the pause is as long as the pause
-    eval "window=\$$1_WINDOW"
-    timeout "$RUN_SECONDS" xprop -spy -id "$window" WM_NAME 2> /dev/null |
-        sed -n 's/^WM_NAME(STRING) = "FPS: \(.*\)"$/\1/p' |
-        awk 'NR > 1 && $1 > 0 { n++; t += 1 / $1 } END { if (n) printf "%.1f\n", n / t }'
+    spy_titles "$1" "$RUN_SECONDS" | mean_fps
     pause "$1"
 }
 
 measure_ceiling() {
     "$CEILING" "$CEILING_RESOURCES" "$RUN_SECONDS" 2> /dev/null
-}
-
-# How long to wait for four frames of the game, at least 0.3 s.
-four_frames() {
-    title_fps "$1" | awk '{ w = ($1 > 0) ? 4 / $1 : 2; if (w < 0.3) w = 0.3; if (w > 5) w = 5; print w }'
-}
-
-# gdb_main NAME COMMAND: a gdb command run in the frame of the game's main.
-gdb_main() {
-    eval "pid=\$$1_PID"
-    gdb -p "$pid" -batch -ex 'frame function main' -ex "$2" 2> /dev/null
-}
-
-bubble_target() {
-    gdb_main "$1" 'print state.targetBubbleCount' | sed -n 's/^\$[0-9]* = //p'
 }
 
 # The bubble targets after 0, 1, 2 ... "More bubbles" purchases (x 1.25,
@@ -185,12 +95,12 @@ purchases_made() {
 }
 
 menu_rows() {
-    import -window root -depth 8 "ppm:$TMP/shot.ppm"
-    python3 "$PROBE" menu "$TMP/shot.ppm" | awk '{ print $3 }'
+    import -window root -depth 8 "ppm:$LIVE_TMP/shot.ppm"
+    python3 "$PROBE" menu "$LIVE_TMP/shot.ppm" | awk '{ print $3 }'
 }
 
 click_row() {
-    set -- "$1" $(python3 "$PROBE" button "$TMP/shot.ppm" "$2")
+    set -- "$1" $(python3 "$PROBE" button "$LIVE_TMP/shot.ppm" "$2")
     [ "$2" -ge 0 ] || fail "no Menu window to click"
     xdotool mousemove "$2" "$3"
     sleep "$(four_frames "$1")"
@@ -233,20 +143,6 @@ drive_to_2316() {
     pause "$1"
 }
 
-set_bubbles() {
-    resume "$1"
-    # gdb now and then came back without the value (once, for the second
-    # game at 10,000 bubbles): try again.
-    tries=0
-    until [ "$(bubble_target "$1")" = "$2" ]; do
-        [ "$tries" -lt 5 ] || fail "$1: could not set the bubble target"
-        gdb_main "$1" "set var state.targetBubbleCount = $2" > /dev/null || true
-        tries=$((tries + 1))
-    done
-    sleep 2
-    pause "$1"
-}
-
 GAMES=after
 start_game after "$BUILD_DIR/whiskerfoam" "$BUILD_DIR/resources"
 pause after
@@ -266,15 +162,15 @@ for size in $SIZES; do
         esac
     done
     echo "== $size bubbles; $(uptime)"
-    : > "$TMP/runs"
+    : > "$LIVE_TMP/runs"
     round=1
     while [ "$round" -le "$ROUNDS" ]; do
         for game in $GAMES; do
             rate=$(measure_game "$game")
-            echo "$game $rate" >> "$TMP/runs"
+            echo "$game $rate" >> "$LIVE_TMP/runs"
             echo "  $game: $rate fps"
             rate=$(measure_ceiling)
-            echo "ceiling $rate" >> "$TMP/runs"
+            echo "ceiling $rate" >> "$LIVE_TMP/runs"
             echo "  frame-ceiling: $rate fps"
         done
         round=$((round + 1))
@@ -285,6 +181,6 @@ for size in $SIZES; do
             c = s["ceiling"] / n["ceiling"]
             for (g in n) if (g != "ceiling")
                 printf "  %s bubbles: %s %.1f fps, frame-ceiling %.1f fps, ratio %.2f\n", size, g, s[g] / n[g], c, s[g] / n[g] / c
-        }' "$TMP/runs"
+        }' "$LIVE_TMP/runs"
 done
 echo "done; $(uptime)"

@@ -9,7 +9,7 @@ libsfml-dev libimgui-dev libfreetype-dev libstb-dev
 libmpg123-dev libopenal-dev libvorbis-dev libmp3lame-dev libxi-dev
 fonts-quicksand
 libgtest-dev libbenchmark-dev
-xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick sox libx11-dev
+xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick sox libx11-dev gdb
 clang libclang-rt-14-dev
 python3 python3-matplotlib
 dpkg-dev file lintian desktop-file-utils x11-utils

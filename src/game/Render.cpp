@@ -375,6 +375,20 @@ void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& part
     return states;
 }
 
+// `states` already carry the batch's own transform.
+void drawWorldBatch(sf::RenderTarget& target, const CPUDrawableBatch& batch, const UploadedTriangles& uploaded,
+                    const sf::RenderStates& states, bool useUpload)
+{
+    if (useUpload)
+        drawUploadedTriangles(target, uploaded, states);
+    else
+    {
+        const CPUStorage& storage = batch.getStorage();
+        drawIndexedTriangles(target, storage.vertices.data(), storage.vertices.size(), storage.indices.data(),
+                             storage.indices.size(), states);
+    }
+}
+
 // Whether the background is drawn without blending: then it overwrites
 // every sample it covers, whatever was drawn there before.
 [[nodiscard]] bool backgroundOverwrites(const RenderResources& resources)
@@ -664,8 +678,12 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
     target.setView(state.worldView);
     drawBackground(target, resources);
     fillWorldBatch(resources.batch, state, resources.rects, resources.scratch, resources.drawPath);
-    const sf::RenderStates batchStates = atlasStates(resources.atlas);
-    draw(target, resources.batch, batchStates);
+    const sf::RenderStates batchStates = withBatchTransform(atlasStates(resources.atlas), resources.batch);
+    // The lean path hands the batch to GL once for both of its draws; the
+    // literal one draws it twice from scratch.
+    const bool              uploadOnce = resources.drawPath == DrawPath::Lean;
+    const UploadedTriangles worldBatch = uploadOnce ? upload(target, resources.batch) : UploadedTriangles{};
+    drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
 
     // HUD pass.
     const sf::View hudView = makeHudView();
@@ -687,7 +705,7 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
     // Minimap pass: the same batch again, through a view of the whole world.
     target.setView(makeMinimapView());
     drawBackground(target, resources);
-    draw(target, resources.batch, batchStates);
+    drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
 
     target.setView(hudView);
     target.draw(resources.hud.minimapCameraBox);

@@ -15,6 +15,13 @@ sf::RenderStates withBatchTransform(sf::RenderStates states, const BatchTransfor
     return states;
 }
 
+UploadedTriangles upload(sf::RenderTarget& target, const CPUDrawableBatch& batch)
+{
+    const CPUStorage& storage = batch.getStorage();
+    return uploadIndexedTriangles(target, storage.vertices.data(), storage.vertices.size(), storage.indices.data(),
+                                  storage.indices.size());
+}
+
 void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderStates states)
 {
     states = withBatchTransform(states, batch);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/IndexedDraw.hpp"
 #include "gfx/Transform.hpp"
 #include "gfx/TrivialVector.hpp"
 
@@ -107,6 +108,10 @@ extern template class DrawableBatchImpl<CPUStorage>;
 // Draws the whole batch in one indexed triangle draw. states.texture must be
 // the texture the entries' coordinates refer to (the atlas).
 void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderStates states);
+
+// The batch handed to GL once, for drawUploadedTriangles to draw it as
+// often as needed, with states made by withBatchTransform, until it changes.
+[[nodiscard]] UploadedTriangles upload(sf::RenderTarget& target, const CPUDrawableBatch& batch);
 
 // The states a batch is drawn with: the states' transform, then the batch's.
 [[nodiscard]] sf::RenderStates withBatchTransform(sf::RenderStates states, const BatchTransformable& batch);

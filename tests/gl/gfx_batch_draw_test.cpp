@@ -217,6 +217,89 @@ TEST_P(BatchDrawTest, DrawsIntoAWindowToo)
     EXPECT_EQ(image.getPixel(40, 20), clearColor);
 }
 
+// What one upload copies for GL: nothing when GL reads main memory.
+std::size_t copiesPerUpload(wf::IndexedDrawStrategy strategy)
+{
+    return strategy == wf::IndexedDrawStrategy::ClientArrays ? 0 : 1;
+}
+
+TEST_P(BatchDrawTest, OneUploadDrawsTwiceThroughTwoViewsWithOtherDrawsBetween)
+{
+    wf::CPUDrawableBatch batch;
+    batch.add(redSquare({10.f, 10.f}));
+    // Drawn between the two, through the per-draw path as the HUD texts are.
+    wf::CPUDrawableBatch other;
+    wf::RectangleShape   bar({30.f, 10.f});
+    bar.setPosition({100.f, 50.f});
+    bar.setFillColor({0, 0, 255, 255});
+    bar.setTextureRect(m_whiteDotRect);
+    other.add(bar);
+
+    const std::size_t             beforeUpload = wf::indexedUploadCount();
+    const wf::UploadedTriangles   uploaded     = wf::upload(m_target, batch);
+    const std::size_t             afterUpload  = wf::indexedUploadCount();
+    const sf::RenderStates        states       = wf::withBatchTransform(m_states, batch);
+    wf::drawUploadedTriangles(m_target, uploaded, states);
+    wf::draw(m_target, other, m_states);
+    sf::View moved = m_target.getDefaultView();
+    moved.move(-60.f, -40.f); // world (10, 10) on pixel (70, 50)
+    m_target.setView(moved);
+    const std::size_t beforeSecond = wf::indexedUploadCount();
+    wf::drawUploadedTriangles(m_target, uploaded, states);
+    const std::size_t afterSecond = wf::indexedUploadCount();
+
+    EXPECT_EQ(afterUpload - beforeUpload, copiesPerUpload(GetParam()));
+    EXPECT_EQ(afterSecond - beforeSecond, 0u);
+    const sf::Image image = capture();
+    EXPECT_EQ(image.getPixel(20, 20), red);
+    EXPECT_EQ(image.getPixel(75, 55), red);
+    EXPECT_EQ(image.getPixel(89, 69), red);
+    EXPECT_EQ(image.getPixel(95, 55), clearColor);
+    EXPECT_EQ(image.getPixel(115, 55), sf::Color(0, 0, 255, 255));
+}
+
+TEST_P(BatchDrawTest, AnEarlierUploadStillDrawsItsOwnArraysAfterALaterOne)
+{
+    wf::CPUDrawableBatch first;
+    first.add(redSquare({10.f, 10.f}));
+    wf::CPUDrawableBatch second;
+    wf::RectangleShape   bar({30.f, 10.f});
+    bar.setPosition({100.f, 50.f});
+    bar.setFillColor({0, 0, 255, 255});
+    bar.setTextureRect(m_whiteDotRect);
+    second.add(bar);
+    second.add(bar); // more vertices and indices than the first has
+
+    const wf::UploadedTriangles a = wf::upload(m_target, first);
+    const wf::UploadedTriangles b = wf::upload(m_target, second);
+    const std::size_t           before = wf::indexedUploadCount();
+    wf::drawUploadedTriangles(m_target, a, m_states);
+    wf::drawUploadedTriangles(m_target, a, m_states);
+    const std::size_t afterFirst = wf::indexedUploadCount();
+    m_states.transform.translate(0.f, 30.f);
+    wf::drawUploadedTriangles(m_target, b, m_states);
+    const std::size_t afterSecond = wf::indexedUploadCount();
+
+    // Each goes in again once, when it is drawn after the other went in.
+    EXPECT_EQ(afterFirst - before, copiesPerUpload(GetParam()));
+    EXPECT_EQ(afterSecond - afterFirst, copiesPerUpload(GetParam()));
+    const sf::Image image = capture();
+    EXPECT_EQ(image.getPixel(20, 20), red);
+    EXPECT_EQ(image.getPixel(115, 55), clearColor); // b only where it was drawn
+    EXPECT_EQ(image.getPixel(115, 85), sf::Color(0, 0, 255, 255));
+}
+
+TEST_P(BatchDrawTest, AnEmptyUploadDrawsNothing)
+{
+    wf::CPUDrawableBatch batch;
+    batch.add(redSquare({10.f, 10.f}));
+    batch.clear();
+    const std::size_t before = wf::indexedUploadCount();
+    wf::drawUploadedTriangles(m_target, wf::upload(m_target, batch), m_states);
+    EXPECT_EQ(wf::indexedUploadCount(), before);
+    EXPECT_EQ(capture().getPixel(20, 20), clearColor);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStrategy, BatchDrawTest,
                          testing::Values(wf::IndexedDrawStrategy::StreamingBuffers, wf::IndexedDrawStrategy::ClientArrays,
                                          wf::IndexedDrawStrategy::ExpandedTriangles),

@@ -17,6 +17,7 @@
 #include "game/Simulation.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
+#include "gfx/IndexedDraw.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/AssetFiles.hpp"
@@ -359,6 +360,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"GrownUnheard", 0.f, true, 800.f, gameSize, Background::Game, false, {1500, 850}},
                       Scene{"GrownUnheardFromSmaller", 0.f, true, 800.f, {1000, 600}, Background::Game, true, {1200, 700}}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// The lean frame hands the world batch to GL once for its two draws,
+// whichever way the indexed draw reaches GL, and shows the picture the
+// literal frame shows with the batch expanded for SFML at every draw.
+TEST(LeanFrameStrategies, EveryIndexedDrawShowsTheExpandedPictureWithOneUploadOfTheBatch)
+{
+    Game& g = game();
+    test::resizeWindow(g.window, gameSize);
+    if (HasFatalFailure())
+        return;
+    seedRndFloat(20261216u);
+    g.state = makeInitialGameState(catNameList());
+    loadField(g, gameSize);
+    g.state.cameraX = 2345.f;
+    runWorld(g, 1, gameSize);
+
+    const IndexedDrawStrategy previous = getIndexedDrawStrategy();
+    setIndexedDrawStrategy(IndexedDrawStrategy::ExpandedTriangles);
+    for (int i = 0; i < 3; ++i) // the GUI's layout settles
+        (void)g.draw(DrawPath::Literal, 0.f, g.renderResources);
+    const sf::Image expanded = g.draw(DrawPath::Literal, 0.f, g.renderResources);
+
+    struct Case
+    {
+        const char*         name;
+        IndexedDrawStrategy strategy;
+        std::size_t         batchCopiesSaved; // by drawing one upload twice
+    };
+    const Case cases[] = {{"streaming buffers", IndexedDrawStrategy::StreamingBuffers, 1},
+                          {"client arrays", IndexedDrawStrategy::ClientArrays, 0},
+                          {"expanded triangles", IndexedDrawStrategy::ExpandedTriangles, 1}};
+    for (const Case& c : cases)
+    {
+        setIndexedDrawStrategy(c.strategy);
+        std::size_t before = indexedUploadCount();
+        (void)g.draw(DrawPath::Literal, 0.f, g.renderResources);
+        const std::size_t literalCopies = indexedUploadCount() - before;
+        before                          = indexedUploadCount();
+        const sf::Image lean            = g.draw(DrawPath::Lean, 0.f, g.renderResources);
+        const std::size_t leanCopies    = indexedUploadCount() - before;
+
+        EXPECT_EQ(literalCopies - leanCopies, c.batchCopiesSaved) << c.name;
+        ASSERT_EQ(lean.getSize(), expanded.getSize()) << c.name;
+        int differing = 0;
+        for (unsigned y = 0; y < gameSize.y; ++y)
+            for (unsigned x = 0; x < gameSize.x; ++x)
+                differing += lean.getPixel(x, y) != expanded.getPixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+    setIndexedDrawStrategy(previous);
+}
 
 // The decision itself, for views the frame meets and a few it does not.
 TEST(MapsTexelsToPixels, OnlyAViewThatPutsEachPixelCentreOnATexelCentre)

@@ -9,6 +9,7 @@
 #include "game/Resources.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
+#include "gfx/IndexedDraw.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "support/GameAssets.hpp"
@@ -145,24 +146,35 @@ TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)
 
 TEST_F(SteadyFrame, DrawingAWholeFrameOffScreenAllocatesNothing)
 {
-    for (int i = 0; i < 3; ++i)
+    // Whichever way the indexed draws reach GL, the batch uploaded once
+    // for its two draws included.
+    const IndexedDrawStrategy previous = getIndexedDrawStrategy();
+    for (const IndexedDrawStrategy strategy : {IndexedDrawStrategy::StreamingBuffers, IndexedDrawStrategy::ClientArrays,
+                                               IndexedDrawStrategy::ExpandedTriangles})
     {
+        setIndexedDrawStrategy(strategy);
+        for (int i = 0; i < 3; ++i)
+        {
+            popHappened();
+            drawWorldAndHud(target, state, resources);
+            drawLogo(target, logoTexture, state.deltaTimeMs);
+            target.display();
+        }
+
         popHappened();
+        state.money      = 1234567899;
+        state.comboCount = 30;
+        const std::size_t before = wf::test::allocationCount();
         drawWorldAndHud(target, state, resources);
         drawLogo(target, logoTexture, state.deltaTimeMs);
+        const std::size_t allocations = wf::test::allocationCount() - before;
         target.display();
+
+        EXPECT_EQ(allocations, 0u) << "strategy " << static_cast<int>(strategy);
+        state.money      = 1234567890;
+        state.comboCount = 12;
     }
-
-    popHappened();
-    state.money      = 1234567899;
-    state.comboCount = 30;
-    const std::size_t before = wf::test::allocationCount();
-    drawWorldAndHud(target, state, resources);
-    drawLogo(target, logoTexture, state.deltaTimeMs);
-    const std::size_t allocations = wf::test::allocationCount() - before;
-    target.display();
-
-    EXPECT_EQ(allocations, 0u);
+    setIndexedDrawStrategy(previous);
 }
 } // namespace
 } // namespace wf
