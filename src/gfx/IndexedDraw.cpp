@@ -26,7 +26,7 @@ namespace
 // 1.31 of expanded. With a real GPU the expanded list is copied again by
 // the driver at each of the two draws, 240 bytes a quad against the 104 of
 // one streamed upload; whether the noop driver copies client arrays at all
-// was not checked.
+// was not checked. The noop figures were taken with its threaded context on.
 IndexedDrawStrategy currentStrategy = IndexedDrawStrategy::StreamingBuffers;
 
 // The two stream buffers every target shares (SFML's contexts all share
@@ -222,12 +222,13 @@ void uploadKept(const UploadedTriangles& triangles)
 // never reads ours.
 void detail::applyStatesThroughSfml(sf::RenderTarget& target, const sf::RenderStates& states)
 {
-    // Under Mesa's noop driver (GALLIUM_NOOP=1, not llvmpipe) the driver
-    // was seen writing into the client array it is given, past the six
-    // vertices: a pointer at byte 120 and a 1 at byte 160 (gdb watchpoints).
+    // Mesa's noop driver behind its threaded context (GALLIUM_NOOP=1
+    // without GALLIUM_THREAD=0) writes into the client array it is given,
+    // past the six vertices: a pointer at byte 120 and a 1 at byte 160
+    // (tests/tools/noop_client_array_probe.cpp shows it without the game).
     // Writable room after them takes those writes; with six vertices alone
     // they landed on the statics that follow and crashed the next expanded
-    // draw.
+    // draw. The scripts turn that context off, but a stray run keeps going.
     static sf::Vertex nothing[64]{};
     target.draw(nothing, 6, sf::Triangles, states);
 }
