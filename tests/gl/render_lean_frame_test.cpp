@@ -379,8 +379,8 @@ TEST(LeanFrameStrategies, EveryIndexedDrawShowsTheExpandedPictureWithOneUploadOf
     const IndexedDrawStrategy previous = getIndexedDrawStrategy();
     setIndexedDrawStrategy(IndexedDrawStrategy::ExpandedTriangles);
     for (int i = 0; i < 3; ++i) // the GUI's layout settles
-        (void)g.draw(DrawPath::Literal, 0.f, g.renderResources);
-    const sf::Image expanded = g.draw(DrawPath::Literal, 0.f, g.renderResources);
+        (void)g.draw(DrawPath::Literal, 0.f, g.renderResources, gameSize);
+    const sf::Image expanded = g.draw(DrawPath::Literal, 0.f, g.renderResources, gameSize);
 
     struct Case
     {
@@ -395,10 +395,10 @@ TEST(LeanFrameStrategies, EveryIndexedDrawShowsTheExpandedPictureWithOneUploadOf
     {
         setIndexedDrawStrategy(c.strategy);
         std::size_t before = indexedUploadCount();
-        (void)g.draw(DrawPath::Literal, 0.f, g.renderResources);
+        (void)g.draw(DrawPath::Literal, 0.f, g.renderResources, gameSize);
         const std::size_t literalCopies = indexedUploadCount() - before;
         before                          = indexedUploadCount();
-        const sf::Image lean            = g.draw(DrawPath::Lean, 0.f, g.renderResources);
+        const sf::Image lean            = g.draw(DrawPath::Lean, 0.f, g.renderResources, gameSize);
         const std::size_t leanCopies    = indexedUploadCount() - before;
 
         EXPECT_EQ(literalCopies - leanCopies, c.batchCopiesSaved) << c.name;
