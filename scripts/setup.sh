@@ -10,7 +10,7 @@ libmpg123-dev libopenal-dev libvorbis-dev libmp3lame-dev
 fonts-quicksand
 libgtest-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick sox
-clang libclang-rt-14-dev
+clang libclang-rt-14-dev clang-format-14
 python3 python3-matplotlib
 dpkg-dev file lintian desktop-file-utils x11-utils
 "
