@@ -49,15 +49,19 @@ sources | xargs -0 "$CLANG_FORMAT" --style=file --dry-run 2> "$tmp" || {
     cat "$tmp" >&2
     exit 2
 }
+# All to standard error, so that the list comes before the summary.
 awk -F: -v tool="$CLANG_FORMAT" '
     /: warning: code should be clang-formatted/ {
         if (!($1 in lines)) names[++n] = $1
         if (!seen[$1 ":" $2]++) lines[$1]++
     }
     END {
-        for (i = 1; i <= n; i++) printf "%s: %d lines with a difference from .clang-format\n", names[i], lines[names[i]]
+        for (i = 1; i <= n; i++)
+            printf "%s: %d %s from .clang-format\n", names[i], lines[names[i]],
+                   lines[names[i]] == 1 ? "line differs" : "lines differ" > "/dev/stderr"
         if (n == 0) exit 0
-        printf "%d files differ from .clang-format; scripts/format.sh rewrites them " \
-               "(one file'"'"'s changes: %s --style=file FILE | diff FILE -)\n", n, tool > "/dev/stderr"
+        printf "%d %s from .clang-format; scripts/format.sh rewrites them " \
+               "(one file'"'"'s changes: %s --style=file FILE | diff FILE -)\n",
+               n, n == 1 ? "file differs" : "files differ", tool > "/dev/stderr"
         exit 1
     }' "$tmp"
