@@ -12,7 +12,7 @@ libgtest-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick sox
 clang libclang-rt-14-dev clang-format-14
 python3 python3-matplotlib
-dpkg-dev file lintian desktop-file-utils x11-utils
+dpkg-dev file lintian desktop-file-utils appstream x11-utils
 "
 
 missing=""
