@@ -40,12 +40,12 @@ sources() {
 cd "$ROOT"
 if ! $check; then
     # clang-format writes only the files whose layout it changes.
-    sources | xargs -0 "$CLANG_FORMAT" --style=file -i
+    sources | xargs -0 -r "$CLANG_FORMAT" --style=file -i
     exit 0
 fi
 
 # A dry run reports each place that differs as FILE:LINE:COLUMN: warning.
-sources | xargs -0 "$CLANG_FORMAT" --style=file --dry-run 2> "$tmp" || {
+sources | xargs -0 -r "$CLANG_FORMAT" --style=file --dry-run 2> "$tmp" || {
     cat "$tmp" >&2
     exit 2
 }
