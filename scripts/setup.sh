@@ -10,9 +10,9 @@ libmpg123-dev libopenal-dev libvorbis-dev libmp3lame-dev libxi-dev
 fonts-quicksand
 libgtest-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick sox libx11-dev gdb
-clang libclang-rt-14-dev
+clang libclang-rt-14-dev clang-format-14
 python3 python3-matplotlib
-dpkg-dev file lintian desktop-file-utils x11-utils
+dpkg-dev file lintian desktop-file-utils appstream x11-utils
 "
 
 missing=""

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test: the
-# normal build (unit, GL, end-to-end), a sanitizer build of the unit
-# and GL tests, and a short fuzzing run. Everything runs under a virtual
-# X server; sound goes to OpenAL's null output unless a test records it.
+# Installs what is missing, checks the layout of the C++, builds
+# everything and runs every test: the normal build (unit, GL,
+# end-to-end), a sanitizer build of the unit and GL tests, and a short
+# fuzzing run. Everything runs under a virtual X server; sound goes to
+# OpenAL's null output unless a test records it.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=${JOBS:-$(nproc)}
 "$ROOT/scripts/setup.sh"
+
+# First, as it builds nothing and takes about two seconds.
+"$ROOT/scripts/format.sh" --check
 
 cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWF_WERROR=ON
 cmake --build "$ROOT/build" -j "$JOBS"

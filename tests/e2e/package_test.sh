@@ -3,7 +3,8 @@
 # scratch root, its launcher starts the game from anywhere in the player's
 # own directory (two players, two imgui.ini files), nothing is written into
 # the install tree, the window carries the game's icon, and a broken
-# installed resource still stops start-up with the file's name.
+# installed resource still stops start-up with the file's name. Its AppStream
+# metainfo passes appstreamcli offline and lists the changelog's releases.
 . "$WF_SOURCE_DIR/tests/e2e/lib.sh"
 wf_own_display "$0" "$@"
 wf_require_game
@@ -47,7 +48,11 @@ has() {
 }
 has -rwxr-xr-x /usr/games/whiskerfoam
 has -rwxr-xr-x /usr/libexec/whiskerfoam/whiskerfoam
-has -rw-r--r-- /usr/share/applications/whiskerfoam.desktop
+# The AppStream id names both the metainfo and the desktop entry.
+app_id=$(sed -n 's|^-rw-r--r-- /usr/share/metainfo/\(.*\)\.metainfo\.xml$|\1|p' "$WF_TMP/files.txt")
+[ "$(printf '%s\n' "$app_id" | grep -c .)" = 1 ] ||
+    wf_fail "not one metainfo file in /usr/share/metainfo/: $(grep metainfo "$WF_TMP/files.txt")"
+has -rw-r--r-- "/usr/share/applications/$app_id.desktop"
 has -rw-r--r-- /usr/share/man/man6/whiskerfoam.6.gz
 has -rw-r--r-- /usr/share/doc/whiskerfoam/copyright
 has -rw-r--r-- /usr/share/doc/whiskerfoam/changelog.gz
@@ -70,9 +75,43 @@ wf_note "lintian: no errors; $(grep -c "^[WIP]:" "$WF_TMP/lintian.txt") warnings
 # --- unpacked into a scratch root -------------------------------------------
 root="$WF_TMP/root"
 dpkg-deb -x "$deb" "$root"
-desktop-file-validate "$root/usr/share/applications/whiskerfoam.desktop" || wf_fail "the desktop entry is not valid"
-grep -qx 'Categories=Game;' "$root/usr/share/applications/whiskerfoam.desktop" || wf_fail "the desktop entry is not in Game"
-grep -qx 'Icon=whiskerfoam' "$root/usr/share/applications/whiskerfoam.desktop" || wf_fail "the desktop entry names another icon"
+desktop="$root/usr/share/applications/$app_id.desktop"
+desktop-file-validate "$desktop" || wf_fail "the desktop entry is not valid"
+grep -qx 'Categories=Game;' "$desktop" || wf_fail "the desktop entry is not in Game"
+grep -qx 'Icon=whiskerfoam' "$desktop" || wf_fail "the desktop entry names another icon"
+
+# The metainfo, offline: no error and no warning, alone and together with
+# the desktop entry it launches (notes, which do not fail it, are shown).
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$metainfo" > "$WF_TMP/appstream.txt" 2>&1 ||
+    wf_fail "appstreamcli validate: $(cat "$WF_TMP/appstream.txt")"
+appstreamcli validate-tree --no-net --pedantic "$root" > "$WF_TMP/appstream-tree.txt" 2>&1 ||
+    wf_fail "appstreamcli validate-tree: $(cat "$WF_TMP/appstream-tree.txt")"
+if grep -Eq '^ *[EW]: ' "$WF_TMP/appstream.txt" "$WF_TMP/appstream-tree.txt"; then
+    wf_fail "appstreamcli: $(cat "$WF_TMP/appstream.txt" "$WF_TMP/appstream-tree.txt")"
+fi
+wf_note "appstream: $app_id valid, $(grep -Ec '^ *[IP]: ' "$WF_TMP/appstream.txt") notes"
+# What a software centre reads from it: its id, the desktop entry it starts,
+# and a release for every entry of the changelog the package ships, same
+# version and day, newest first.
+python3 - "$metainfo" "$app_id" "$root/usr/share/doc/whiskerfoam/changelog.gz" <<'EOF' || wf_fail "the metainfo does not match the package"
+import email.utils, gzip, re, sys
+import xml.etree.ElementTree as ET
+component = ET.parse(sys.argv[1]).getroot()
+app_id = sys.argv[2]
+if component.get("type") != "desktop-application" or component.findtext("id") != app_id:
+    sys.exit("a %s component with id %s, not a desktop-application %s" % (component.get("type"), component.findtext("id"), app_id))
+launchables = [(l.get("type"), l.text) for l in component.findall("launchable")]
+if launchables != [("desktop-id", app_id + ".desktop")]:
+    sys.exit("launchables %s, not the desktop entry %s.desktop" % (launchables, app_id))
+changelog = gzip.open(sys.argv[3], "rt").read()
+versions = re.findall(r"^whiskerfoam \(([^)]+)\)", changelog, re.M)
+days = [email.utils.parsedate_to_datetime(d).date().isoformat() for d in re.findall(r"^ -- .*>  (.*)$", changelog, re.M)]
+want = list(zip(versions, days))
+got = [(r.get("version"), r.get("date")) for r in component.iter("release")]
+if not want or len(versions) != len(days) or got != want:
+    sys.exit("releases %s, the changelog's %s" % (got, want))
+EOF
 for size in 16 32 48 64 128 256; do
     got=$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/whiskerfoam.png")
     [ "$got" = "${size}x${size}" ] || wf_fail "the ${size}x${size} icon is $got"
