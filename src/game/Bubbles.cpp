@@ -127,6 +127,17 @@ struct ListingCorners
     return ListingCorners{listing.firstCell, right, down, right & down};
 }
 
+// Where a small listing's missing corners are counted and listed: a run of
+// spareRun slots per corner, taken in turn by consecutive bubbles, so that
+// a bubble's write to one does not wait on the bubble just before it.
+constexpr u64 spareRun   = 8;
+constexpr u64 spareSlots = 3 * spareRun;
+
+[[gnu::always_inline]] inline u64 spareSlot(u64 first, std::size_t bubble)
+{
+    return first + (bubble & (spareRun - 1));
+}
+
 // Every bubble's listing into `listings`; whether any range is wider or
 // taller than two cells.
 bool listBubbles(const Bubble* bubbles, std::size_t count, u64 columns, u64 rows, GridListing* listings)
@@ -212,21 +223,27 @@ void refreshBubbleGrid(GameState& state)
     u64*          start    = state.gridCellStart.data();
     state.gridListsWideBubble = listBubbles(bubbles, count, columns, rows, listings);
 
-    // Counts go one slot after their cell's own. A range of at most two
-    // cells per axis (nearly all of them) counts all four corners, adding 0
-    // to slot 0 for the ones it lacks: bubbles span one or two cells per
-    // axis about equally often, and a branch on it mispredicts for every
-    // other bubble.
+    // Counts go one slot after their cell's own, into the cursors first. A
+    // range of at most two cells per axis (nearly all of them) counts all
+    // four corners, adding 0 for the ones it lacks: bubbles span one or two
+    // cells per axis about equally often, and a branch on it mispredicts for
+    // every other bubble. The missing corners go to spare slots past the
+    // grid's, a different one for each corner and for each of eight bubbles
+    // in a row: one shared slot would make every bubble wait for the one
+    // before it to add its 0.
+    state.gridCellCursor.assign(cellCount + 1 + spareSlots, 0);
+    u64* tally = state.gridCellCursor.data();
     for (std::size_t i = 0; i < count; ++i)
     {
         const GridListing listing = listings[i];
         if (listing.shape < GridListing::listWide)
         {
-            const ListingCorners k = cornersOf(listing);
-            start[k.cell + 1] += 1;
-            start[orElse(k.cell + 2, k.right, 0)] += k.right;
-            start[orElse(k.cell + columns + 1, k.down, 0)] += k.down;
-            start[orElse(k.cell + columns + 2, k.both, 0)] += k.both;
+            const ListingCorners k     = cornersOf(listing);
+            const u64            spare = spareSlot(cellCount + 1, i);
+            tally[k.cell + 1] += 1;
+            tally[orElse(k.cell + 2, k.right, spare)] += k.right;
+            tally[orElse(k.cell + columns + 1, k.down, spare + spareRun)] += k.down;
+            tally[orElse(k.cell + columns + 2, k.both, spare + 2 * spareRun)] += k.both;
             continue;
         }
         if (listing.shape == GridListing::listNone)
@@ -234,19 +251,20 @@ void refreshBubbleGrid(GameState& state)
         const CellRange range = cellRangeOf(bubbles[i], columns, rows);
         for (u64 c = range.firstColumn; c <= range.lastColumn; ++c)
             for (u64 r = range.firstRow; r <= range.lastRow; ++r)
-                ++start[r * columns + c + 1];
+                ++tally[r * columns + c + 1];
     }
 
     for (u64 k = 1; k <= cellCount; ++k)
-        start[k] += start[k - 1];
+        start[k] = start[k - 1] + tally[k];
 
-    // One spare slot past the end takes the writes for missing corners; the
-    // sentinel entry of the cursors points at it and never moves.
+    // One spare entry past the end takes the writes for missing corners;
+    // the spare cursors point at it and never move.
     const u64 listed = start[cellCount];
     state.gridCellBubbles.resize(listed + 1);
-    state.gridCellCursor.assign(state.gridCellStart.begin(), state.gridCellStart.end());
-    u64* cursor = state.gridCellCursor.data();
-    u64* out    = state.gridCellBubbles.data();
+    u64* cursor = tally;
+    std::copy(start, start + cellCount, cursor);
+    std::fill(cursor + cellCount, cursor + cellCount + 1 + spareSlots, listed);
+    u64* out = state.gridCellBubbles.data();
 
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -254,9 +272,10 @@ void refreshBubbleGrid(GameState& state)
         if (listing.shape < GridListing::listWide)
         {
             const ListingCorners k      = cornersOf(listing);
-            const u64            right  = orElse(k.cell + 1, k.right, cellCount);
-            const u64            down   = orElse(k.cell + columns, k.down, cellCount);
-            const u64            corner = orElse(k.cell + columns + 1, k.both, cellCount);
+            const u64            spare  = spareSlot(cellCount, i);
+            const u64            right  = orElse(k.cell + 1, k.right, spare);
+            const u64            down   = orElse(k.cell + columns, k.down, spare + spareRun);
+            const u64            corner = orElse(k.cell + columns + 1, k.both, spare + 2 * spareRun);
             out[cursor[k.cell]++] = i;
             out[cursor[down]]     = i;
             cursor[down] += k.down;

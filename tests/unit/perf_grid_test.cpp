@@ -70,6 +70,49 @@ TEST(GridRebuildEquivalence, RandomFieldsFromSparseToCrowded)
     }
 }
 
+// Bubbles that lack corners count and list them in spare slots, taken in
+// turn by consecutive bubbles: fields where many bubbles in a row lack the
+// same corners, or none, or alternate, must still list exactly the rule's.
+TEST(GridRebuildEquivalence, RunsOfBubblesLackingTheSameCorners)
+{
+    struct Case
+    {
+        const char*  name;
+        sf::Vector2f min, max;
+        float        radius;
+    };
+    const Case cases[] = {
+        {"crowded row 0, one row each", {0.f, 12.f}, {13660.f, 50.f}, 10.f},          // most lack the row below
+        {"crowded row 0, across rows 0 and 1", {0.f, 55.f}, {13660.f, 72.f}, 10.f},   // all four corners often
+        {"at the left wrap edge", {-12.f, 0.f}, {12.f, 768.f}, 11.f},                 // column 0 only, or none
+        {"at the right wrap edge", {13650.f, 0.f}, {13672.f, 768.f}, 11.f},           // the last column only
+        {"one cell, inside it", {10.f, 10.f}, {50.f, 50.f}, 10.f},                    // no corner but the first
+        {"on a cell corner", {60.f, 60.f}, {68.f, 68.f}, 10.f},                       // all four
+        {"below and past the world", {13500.f, 740.f}, {13800.f, 900.f}, 26.5f},      // clamped and empty ranges
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        seedRndFloat(31u);
+        WorldFixture f;
+        for (int i = 0; i < 3000; ++i)
+            f.state.bubbles.push_back(
+                WorldFixture::makeBubble({getRndFloat(c.min.x, c.max.x), getRndFloat(c.min.y, c.max.y)}, c.radius));
+        expectSameGrid(f.state);
+    }
+
+    // Shapes in every order of eight: each bubble i lacks the corners of
+    // pattern (i / 8 + i) % 4, so every spare slot meets every shape.
+    WorldFixture f;
+    const sf::Vector2f shapes[] = {{30.f, 30.f}, {62.f, 30.f}, {30.f, 62.f}, {62.f, 62.f}};
+    for (int i = 0; i < 256; ++i)
+    {
+        const sf::Vector2f cell{static_cast<float>(64 * (i % 9)), static_cast<float>(64 * (i % 5))};
+        f.state.bubbles.push_back(WorldFixture::makeBubble(cell + shapes[(i / 8 + i) % 4], 5.f));
+    }
+    expectSameGrid(f.state);
+}
+
 TEST(GridRebuildEquivalence, EdgesOfTheWorldAndOddBubbles)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
