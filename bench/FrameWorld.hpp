@@ -59,7 +59,8 @@ struct Assets
     std::optional<Font> font;
     std::string         error;
 
-    Assets() : atlas(makeAtlasTexture())
+    Assets() :
+    atlas(makeAtlasTexture())
     {
         const std::filesystem::path dir = resourceDirectory();
 
@@ -71,7 +72,7 @@ struct Assets
         const auto targets = spriteRectTargets(rects);
         for (std::size_t i = 0; i < spriteImageNames.size(); ++i)
         {
-            sf::Image image;
+            sf::Image         image;
             const std::string path = (dir / spriteImageNames[i]).string();
             if (!image.loadFromFile(path))
             {
@@ -144,12 +145,12 @@ inline void topUpParticles(GameState& state, std::size_t target)
 
 struct World
 {
-    SilentSounds         sounds;
-    GameResources        resources;
-    GameState            state;
-    CPUDrawableBatch     batch;
-    WorldBatchScratch    scratch;
-    WorldSize            size;
+    SilentSounds      sounds;
+    GameResources     resources;
+    GameState         state;
+    CPUDrawableBatch  batch;
+    WorldBatchScratch scratch;
+    WorldSize         size;
 
     World(Assets& a, WorldSize worldSize) :
     resources{a.rects, *a.font, sounds},

@@ -39,7 +39,8 @@ struct Scene
     wf::TextureAtlas  atlas;
     sf::FloatRect     discRect;
 
-    Scene() : atlas(*wf::createTexture({1024, 1024}, wf::TextureCreateSettings{.sRgb = false, .smooth = true}))
+    Scene() :
+    atlas(*wf::createTexture({1024, 1024}, wf::TextureCreateSettings{.sRgb = false, .smooth = true}))
     {
         if (!target.create(1366, 768))
             std::abort();
@@ -145,7 +146,7 @@ void BM_BatchDrawnTwice(benchmark::State& state)
     static constexpr wf::IndexedDrawStrategy strategies[] = {wf::IndexedDrawStrategy::StreamingBuffers,
                                                              wf::IndexedDrawStrategy::ClientArrays,
                                                              wf::IndexedDrawStrategy::ExpandedTriangles};
-    const wf::IndexedDrawStrategy before = wf::getIndexedDrawStrategy();
+    const wf::IndexedDrawStrategy            before       = wf::getIndexedDrawStrategy();
     wf::setIndexedDrawStrategy(strategies[state.range(1)]);
     const bool uploadOnce = state.range(2) != 0;
 
@@ -153,7 +154,7 @@ void BM_BatchDrawnTwice(benchmark::State& state)
     const std::vector<wf::Sprite> sprites = makeSprites(static_cast<std::size_t>(state.range(0)), true);
     sf::RenderStates              states;
     states.texture = &s.atlas.getTexture();
-    sf::View minimap(sf::Vector2f(13320.f, 7340.f), sf::Vector2f(27320.f, 15360.f));
+    sf::View             minimap(sf::Vector2f(13320.f, 7340.f), sf::Vector2f(27320.f, 15360.f));
     wf::CPUDrawableBatch batch;
     s.target.setActive(true);
     for (auto _ : state)
@@ -223,9 +224,9 @@ std::vector<sf::Sprite> makeSfmlSprites(const std::vector<wf::Sprite>& sprites, 
     result.reserve(sprites.size());
     for (const wf::Sprite& sprite : sprites)
     {
-        sf::Sprite sfSprite(texture, sf::IntRect(static_cast<int>(sprite.textureRect.left), static_cast<int>(sprite.textureRect.top),
-                                                 static_cast<int>(sprite.textureRect.width),
-                                                 static_cast<int>(sprite.textureRect.height)));
+        sf::Sprite sfSprite(texture,
+                            sf::IntRect(static_cast<int>(sprite.textureRect.left), static_cast<int>(sprite.textureRect.top),
+                                        static_cast<int>(sprite.textureRect.width), static_cast<int>(sprite.textureRect.height)));
         sfSprite.setPosition(sprite.position);
         sfSprite.setOrigin(sprite.origin);
         sfSprite.setScale(sprite.scale);
@@ -238,8 +239,8 @@ std::vector<sf::Sprite> makeSfmlSprites(const std::vector<wf::Sprite>& sprites, 
 // SFML's own way: one draw call per sprite.
 void BM_SfmlSpritePerObject(benchmark::State& state)
 {
-    Scene&                        s        = scene();
-    const std::vector<wf::Sprite> sprites  = makeSprites(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+    Scene&                        s         = scene();
+    const std::vector<wf::Sprite> sprites   = makeSprites(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
     std::vector<sf::Sprite>       sfSprites = makeSfmlSprites(sprites, s.atlas.getTexture());
     s.target.setActive(true);
     for (auto _ : state)

@@ -7,8 +7,8 @@
 // Needs the game's resources (WF_BINARY_DIR=<build dir>, or run from the
 // build directory) and a display for the hidden GL context the font needs:
 // run under xvfb-run, as scripts/bench.sh does.
-#include "FrameWorld.hpp"
 #include "../tests/support/CountingAllocator.hpp"
+#include "FrameWorld.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ constexpr std::size_t loadCats      = 200;
 // Bubbles start spread evenly and at rest; after one sink through the world
 // (about 5.5 s, 800 frames of 7 ms) they crowd the top rows, where they
 // come back slowly, and the collision pass costs its steady amount.
-constexpr int         warmUpFrames  = 1000;
+constexpr int warmUpFrames = 1000;
 
 bool assetsReady(benchmark::State& bench)
 {
@@ -174,7 +174,13 @@ void bubbleCurve(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_StartingFrame)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadedFrame)->Apply(bubbleCurve)->Iterations(200);
 BENCHMARK(BM_CatsOwnParticles)->Arg(5000)->Arg(50000)->ArgName("bubbles")->Iterations(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadedSimulateOnly)->Arg(250)->Arg(5000)->Arg(50000)->ArgName("bubbles")->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadedSimulateOnly)
+    ->Arg(250)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->ArgName("bubbles")
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadedFillOnly)->Arg(250)->Arg(5000)->Arg(50000)->ArgName("bubbles")->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SteadyFrameAllocations)
     ->Args({250, 0})

@@ -46,17 +46,17 @@ wf::RealtimeInput nobodyTouches(const sf::Window& window)
 // benchmark world.
 struct Game
 {
-    sf::RenderWindow         window;
-    wf::GuiBinding           gui;
-    ImFont*                  guiFont{nullptr};
-    sf::Texture              background;
-    sf::Texture              logo;
-    wf::Text                 moneyText;
-    wf::Text                 comboText;
+    sf::RenderWindow                     window;
+    wf::GuiBinding                       gui;
+    ImFont*                              guiFont{nullptr};
+    sf::Texture                          background;
+    sf::Texture                          logo;
+    wf::Text                             moneyText;
+    wf::Text                             comboText;
     std::unique_ptr<wf::RenderResources> renderResources;
-    sf::Clock                fpsClock;
-    sf::Clock                deltaClock;
-    std::string              error;
+    sf::Clock                            fpsClock;
+    sf::Clock                            deltaClock;
+    std::string                          error;
 
     Game(wf::bench::Assets& assets, World& world, bool capped) :
     moneyText(*assets.font, "$0", 32),
@@ -106,7 +106,7 @@ void runGame(benchmark::State& bench, WorldSize size, bool capped)
         return;
     }
 
-    wf::Frame frame{game.window, game.gui, world.state, world.resources, *game.renderResources,
+    wf::Frame frame{game.window,  game.gui,      world.state,     world.resources, *game.renderResources,
                     game.guiFont, game.fpsClock, game.deltaClock, &nobodyTouches};
     // Past the start-up logo's fade (two seconds of frame time) and the
     // growth of every array.
@@ -157,10 +157,10 @@ void BM_EmptyFrame(benchmark::State& bench)
         window.clear(sf::Color(157, 171, 191, 255));
         window.display();
     }
-    const double seconds            = static_cast<double>(wall.getElapsedTime().asMicroseconds()) / 1.0e6;
-    bench.counters["fps"]           = static_cast<double>(bench.iterations()) / seconds;
-    bench.counters["ms/frame"]      = 1000.0 * seconds / static_cast<double>(bench.iterations());
-    bench.counters["samples"]       = static_cast<double>(window.getSettings().antialiasingLevel);
+    const double seconds       = static_cast<double>(wall.getElapsedTime().asMicroseconds()) / 1.0e6;
+    bench.counters["fps"]      = static_cast<double>(bench.iterations()) / seconds;
+    bench.counters["ms/frame"] = 1000.0 * seconds / static_cast<double>(bench.iterations());
+    bench.counters["samples"]  = static_cast<double>(window.getSettings().antialiasingLevel);
 }
 
 // What the lean frame pays, where the background hides the clear, to clear
@@ -197,15 +197,16 @@ void BM_FrameStartWhereTheBackgroundHidesTheClear(benchmark::State& bench)
         window.draw(background, unblended);
         glFinish();
     }
-    bench.SetLabel(bench.range(0) == 1 ? "cleared beyond the known size" : bench.range(0) == 2 ? "whole window cleared" : "no clear");
+    bench.SetLabel(bench.range(0) == 1   ? "cleared beyond the known size"
+                   : bench.range(0) == 2 ? "whole window cleared"
+                                         : "no clear");
 }
 
 // 5,000 bubbles as a player has them after buying "More bubbles": nothing
 // else in the field.
 void BM_FullFrame(benchmark::State& bench)
 {
-    runGame(bench, WorldSize{.bubbles = static_cast<wf::u64>(bench.range(0)), .particles = 0, .cats = 0},
-            bench.range(1) != 0);
+    runGame(bench, WorldSize{.bubbles = static_cast<wf::u64>(bench.range(0)), .particles = 0, .cats = 0}, bench.range(1) != 0);
 }
 
 // The same with 20,000 particles and 200 cats in the field.
@@ -216,7 +217,11 @@ void BM_FullFrameLoaded(benchmark::State& bench)
 }
 } // namespace
 
-BENCHMARK(BM_FrameStartWhereTheBackgroundHidesTheClear)->DenseRange(0, 2)->ArgName("clear")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStartWhereTheBackgroundHidesTheClear)
+    ->DenseRange(0, 2)
+    ->ArgName("clear")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyFrame)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullFrame)
     ->Args({250, 1})

@@ -1,9 +1,9 @@
 // Cost of the bubble grid rebuild and the collision pass from the starting
 // 250 bubbles up to 50,000, with heap allocations counted per iteration.
+#include "../tests/support/CountingAllocator.hpp"
 #include "game/Bubbles.hpp"
 #include "game/GameState.hpp"
 #include "game/Random.hpp"
-#include "../tests/support/CountingAllocator.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -28,14 +28,14 @@ constexpr float frameMs         = 7.f; // one frame at 144 per second
 wf::GameState makeWorld(wf::u64 count)
 {
     static std::map<wf::u64, wf::GameState> settled;
-    const auto                               found = settled.find(count);
+    const auto                              found = settled.find(count);
     if (found != settled.end())
         return found->second;
 
     wf::seedRndFloat(1234u);
-    wf::GameState state      = wf::makeInitialGameState(std::vector<std::string>(90, "Cat"));
-    state.targetBubbleCount  = count;
-    state.deltaTimeMs        = frameMs;
+    wf::GameState state     = wf::makeInitialGameState(std::vector<std::string>(90, "Cat"));
+    state.targetBubbleCount = count;
+    state.deltaTimeMs       = frameMs;
     wf::topUpBubbles(state, bubbleRectWidth);
     for (int frame = 0; frame < 1000; ++frame)
     {
@@ -49,9 +49,9 @@ wf::GameState makeWorld(wf::u64 count)
 
 void reportAllocations(benchmark::State& bench, std::size_t before, std::size_t listed)
 {
-    bench.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(wf::test::allocationCount() - before) /
-                                                       static_cast<double>(bench.iterations()));
-    bench.counters["listed"]      = static_cast<double>(listed);
+    bench.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(wf::test::allocationCount() - before) / static_cast<double>(bench.iterations()));
+    bench.counters["listed"] = static_cast<double>(listed);
 }
 
 void BM_RefreshBubbleGrid(benchmark::State& bench)
@@ -74,7 +74,7 @@ void BM_SeparateBubbles(benchmark::State& bench)
 {
     wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
     wf::refreshBubbleGrid(state);
-    const std::vector<wf::Bubble> start = state.bubbles;
+    const std::vector<wf::Bubble> start  = state.bubbles;
     const std::size_t             before = wf::test::allocationCount();
     for (auto _ : bench)
     {

@@ -114,22 +114,22 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
     const auto&         font  = assets.font;
     bench::SilentSounds sounds;
     const GameResources resources{rects, *font, sounds};
-    CPUDrawableBatch           batch;
-    WorldBatchScratch          scratch(*font);
-    Text                       moneyText(*font, "$0", 32);
-    Text                       comboText(*font, "x1", 24);
+    CPUDrawableBatch    batch;
+    WorldBatchScratch   scratch(*font);
+    Text                moneyText(*font, "$0", 32);
+    Text                comboText(*font, "x1", 24);
 
     for (auto _ : benchState)
     {
         seedRndFloat(7);
         std::mt19937 random(7);
-        GameState    state = makeInitialGameState(makeShuffledCatNames());
-        state.comboUnlocked       = true;
-        state.longerComboBought   = true;
-        state.moreBubblesBought   = true;
-        state.targetBubbleCount   = 2316; // ten "More bubbles"
-        state.catCooldownByType   = {600.f, 1200.f, 3000.f, 800.f, 1000.f};
-        state.catRangeByType      = {140.f, 96.f, 80.f, 400.f, 96.f};
+        GameState    state      = makeInitialGameState(makeShuffledCatNames());
+        state.comboUnlocked     = true;
+        state.longerComboBought = true;
+        state.moreBubblesBought = true;
+        state.targetBubbleCount = 2316; // ten "More bubbles"
+        state.catCooldownByType = {600.f, 1200.f, 3000.f, 800.f, 1000.f};
+        state.catRangeByType    = {140.f, 96.f, 80.f, 400.f, 96.f};
         buyCats(state, resources, CatType::Normal, 40, random);
         buyCats(state, resources, CatType::Uni, 40, random);
         buyCats(state, resources, CatType::Devil, 40, random);
@@ -142,8 +142,8 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
         std::size_t         mostParticles = 0, mostTexts = 0;
         // The arrays' capacities show whether a step in the heap is an array
         // growing to a new high or something that keeps growing.
-        std::printf("%8s %16s %14s %12s %10s %10s %10s %12s\n", "minute", "heap in use", "resident", "particles",
-                    "(room)", "texts", "(room)", "money");
+        std::printf("%8s %16s %14s %12s %10s %10s %10s %12s\n", "minute", "heap in use", "resident", "particles", "(room)",
+                    "texts", "(room)", "money");
         for (std::size_t frame = 0; frame < minutes * framesPerMinute; ++frame)
         {
             state.clickPending = false;
@@ -172,9 +172,8 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
                 const double heap = heapInUseKiB();
                 heapByMinute.push_back(heap);
                 std::printf("%8zu %12.1f KiB %10.2f MiB %12zu %10zu %10zu %10zu %12llu\n", heapByMinute.size(), heap,
-                            residentMiB(), state.particles.size(), state.particles.capacity(),
-                            state.textParticles.size(), state.textParticles.capacity(),
-                            static_cast<unsigned long long>(state.money));
+                            residentMiB(), state.particles.size(), state.particles.capacity(), state.textParticles.size(),
+                            state.textParticles.capacity(), static_cast<unsigned long long>(state.money));
                 std::fflush(stdout);
             }
         }
@@ -182,18 +181,18 @@ void BM_HourOfPlayMemory(benchmark::State& benchState)
         if (heapByMinute.empty())
             continue;
         // Warmed up after the first tenth of the run (six minutes of an hour).
-        const std::size_t warm    = std::max<std::size_t>(1, heapByMinute.size() / 10) - 1;
-        const double      atWarm  = heapByMinute[warm];
-        const double      highest = *std::max_element(heapByMinute.begin() + static_cast<long>(warm), heapByMinute.end());
-        benchState.counters["minutes"]             = static_cast<double>(heapByMinute.size());
-        benchState.counters["heap_warm_MiB"]       = atWarm / 1024.0;
-        benchState.counters["heap_end_MiB"]        = heapByMinute.back() / 1024.0;
+        const std::size_t warm         = std::max<std::size_t>(1, heapByMinute.size() / 10) - 1;
+        const double      atWarm       = heapByMinute[warm];
+        const double      highest      = *std::max_element(heapByMinute.begin() + static_cast<long>(warm), heapByMinute.end());
+        benchState.counters["minutes"] = static_cast<double>(heapByMinute.size());
+        benchState.counters["heap_warm_MiB"]           = atWarm / 1024.0;
+        benchState.counters["heap_end_MiB"]            = heapByMinute.back() / 1024.0;
         benchState.counters["heap_max_after_warm_MiB"] = highest / 1024.0;
-        benchState.counters["growth_after_warm_KiB"] = highest - atWarm;
-        benchState.counters["rss_peak_MiB"]        = peakResidentMiB();
-        benchState.counters["most_particles"]      = static_cast<double>(mostParticles);
-        benchState.counters["most_reward_texts"]   = static_cast<double>(mostTexts);
-        benchState.counters["cats"]                = static_cast<double>(state.cats.size());
+        benchState.counters["growth_after_warm_KiB"]   = highest - atWarm;
+        benchState.counters["rss_peak_MiB"]            = peakResidentMiB();
+        benchState.counters["most_particles"]          = static_cast<double>(mostParticles);
+        benchState.counters["most_reward_texts"]       = static_cast<double>(mostTexts);
+        benchState.counters["cats"]                    = static_cast<double>(state.cats.size());
     }
 }
 BENCHMARK(BM_HourOfPlayMemory)->Iterations(1)->Unit(benchmark::kSecond);

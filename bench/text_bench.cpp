@@ -38,8 +38,8 @@ struct Scene
     sf::Font          sfFont;
 
     Scene() :
-        atlas(*wf::createTexture({4096, 4096}, wf::TextureCreateSettings{.sRgb = false, .smooth = true})),
-        font(*wf::Font::openFromFile(fontPath(), &atlas))
+    atlas(*wf::createTexture({4096, 4096}, wf::TextureCreateSettings{.sRgb = false, .smooth = true})),
+    font(*wf::Font::openFromFile(fontPath(), &atlas))
     {
         if (!target.create(1366, 768) || !sfFont.loadFromFile(fontPath()))
             std::abort();

@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     static constexpr std::array<wf::AssetKind, 5> kinds{wf::AssetKind::Png, wf::AssetKind::Wav, wf::AssetKind::Ogg,
                                                         wf::AssetKind::Mp3, wf::AssetKind::TrueType};
-    const wf::AssetKind kind = kinds[data[0] % kinds.size()];
+    const wf::AssetKind                           kind = kinds[data[0] % kinds.size()];
 
     // A copy of exactly the file's bytes, so that the sanitizer sees a read
     // one past the end.
     std::vector<unsigned char> file(data + 1, data + size);
-    const char* defect = wf::findAssetDefect(kind, file.empty() ? nullptr : file.data(), file.size());
+    const char*                defect = wf::findAssetDefect(kind, file.empty() ? nullptr : file.data(), file.size());
     if (defect != nullptr && std::strlen(defect) == 0)
         __builtin_trap(); // a defect must say what it is
     return 0;

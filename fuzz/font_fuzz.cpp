@@ -94,7 +94,7 @@ long atlasAreaOf(FT_Face face, std::uint32_t codePoint, const Config& config)
     if (FT_Load_Char(face, codePoint, flags) != 0)
         return 0;
 
-    const FT_GlyphSlot slot = face->glyph;
+    const FT_GlyphSlot slot  = face->glyph;
     long               width = 0, height = 0;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
     {

@@ -35,8 +35,8 @@ constexpr int chunkLimit = 20000;
 
 long pullEverything(wf::Mp3Music& music)
 {
-    long                        samples = 0;
-    sf::SoundStream::Chunk      chunk{};
+    long                   samples = 0;
+    sf::SoundStream::Chunk chunk{};
     for (int i = 0; i < chunkLimit; ++i)
     {
         const bool more = MusicAccess::pull(music, chunk);
@@ -52,8 +52,8 @@ long pullEverything(wf::Mp3Music& music)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char name[] = "/tmp/wf_mp3_fuzz.XXXXXX";
-    const int fd = mkstemp(name);
+    char      name[] = "/tmp/wf_mp3_fuzz.XXXXXX";
+    const int fd     = mkstemp(name);
     if (fd < 0)
         std::abort();
     close(fd);

@@ -94,19 +94,22 @@ struct FourListings
     const __m128 one   = _mm_set1_ps(1.f);
     // max(v, bound) gives bound when v is NaN.
     const __m128i firstColumn = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(x, r), scale), zero), columns));
-    const __m128i lastColumn  = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(x, r), scale), minus), _mm_sub_ps(columns, one)));
-    const __m128i firstRow    = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(y, r), scale), zero), rows));
-    const __m128i lastRow     = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(y, r), scale), minus), _mm_sub_ps(rows, one)));
+    const __m128i lastColumn =
+        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(x, r), scale), minus), _mm_sub_ps(columns, one)));
+    const __m128i firstRow = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(y, r), scale), zero), rows));
+    const __m128i lastRow =
+        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(y, r), scale), minus), _mm_sub_ps(rows, one)));
 
     const __m128i width  = _mm_sub_epi32(lastColumn, firstColumn);
     const __m128i height = _mm_sub_epi32(lastRow, firstRow);
-    const __m128i empty  = _mm_or_si128(_mm_cmplt_epi32(width, _mm_setzero_si128()), _mm_cmplt_epi32(height, _mm_setzero_si128()));
-    const __m128i wide   = _mm_or_si128(_mm_cmpgt_epi32(width, _mm_set1_epi32(1)), _mm_cmpgt_epi32(height, _mm_set1_epi32(1)));
-    const __m128i small  = _mm_add_epi32(_mm_and_si128(width, _mm_set1_epi32(GridListing::listRight)),
-                                         _mm_and_si128(_mm_slli_epi32(height, 1), _mm_set1_epi32(GridListing::listDown)));
-    const __m128i shape  = _mm_or_si128(_mm_and_si128(empty, _mm_set1_epi32(GridListing::listNone)),
-                                        _mm_andnot_si128(empty, _mm_or_si128(_mm_and_si128(wide, _mm_set1_epi32(GridListing::listWide)),
-                                                                              _mm_andnot_si128(wide, small))));
+    const __m128i empty = _mm_or_si128(_mm_cmplt_epi32(width, _mm_setzero_si128()), _mm_cmplt_epi32(height, _mm_setzero_si128()));
+    const __m128i wide  = _mm_or_si128(_mm_cmpgt_epi32(width, _mm_set1_epi32(1)), _mm_cmpgt_epi32(height, _mm_set1_epi32(1)));
+    const __m128i small = _mm_add_epi32(_mm_and_si128(width, _mm_set1_epi32(GridListing::listRight)),
+                                        _mm_and_si128(_mm_slli_epi32(height, 1), _mm_set1_epi32(GridListing::listDown)));
+    const __m128i shape =
+        _mm_or_si128(_mm_and_si128(empty, _mm_set1_epi32(GridListing::listNone)),
+                     _mm_andnot_si128(empty, _mm_or_si128(_mm_and_si128(wide, _mm_set1_epi32(GridListing::listWide)),
+                                                          _mm_andnot_si128(wide, small))));
     const __m128i cell =
         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(firstRow), columns), _mm_cvtepi32_ps(firstColumn)));
     return FourListings{_mm_andnot_si128(empty, cell), shape};
@@ -218,9 +221,9 @@ void refreshBubbleGrid(GameState& state)
     // second pass.
     state.gridBubbleListings.resize(count);
 
-    const Bubble* bubbles  = state.bubbles.data();
-    GridListing*  listings = state.gridBubbleListings.data();
-    u64*          start    = state.gridCellStart.data();
+    const Bubble* bubbles     = state.bubbles.data();
+    GridListing*  listings    = state.gridBubbleListings.data();
+    u64*          start       = state.gridCellStart.data();
     state.gridListsWideBubble = listBubbles(bubbles, count, columns, rows, listings);
 
     // Counts go one slot after their cell's own, into the cursors first. A
@@ -276,8 +279,8 @@ void refreshBubbleGrid(GameState& state)
             const u64            right  = orElse(k.cell + 1, k.right, spare);
             const u64            down   = orElse(k.cell + columns, k.down, spare + spareRun);
             const u64            corner = orElse(k.cell + columns + 1, k.both, spare + 2 * spareRun);
-            out[cursor[k.cell]++] = i;
-            out[cursor[down]]     = i;
+            out[cursor[k.cell]++]       = i;
+            out[cursor[down]]           = i;
             cursor[down] += k.down;
             out[cursor[right]] = i;
             cursor[right] += k.right;
@@ -365,10 +368,10 @@ void updateFourBubbles(Bubble* b, float deltaTimeMs)
     // Each load is one bubble's x, y, velocity x and y, or its scale,
     // radius, rotation and type byte with padding; transposed, each
     // register holds one field of the four bubbles, as named.
-    __m128 x  = _mm_loadu_ps(&b[0].position.x);
-    __m128 y  = _mm_loadu_ps(&b[1].position.x);
-    __m128 vx = _mm_loadu_ps(&b[2].position.x);
-    __m128 vy = _mm_loadu_ps(&b[3].position.x);
+    __m128 x        = _mm_loadu_ps(&b[0].position.x);
+    __m128 y        = _mm_loadu_ps(&b[1].position.x);
+    __m128 vx       = _mm_loadu_ps(&b[2].position.x);
+    __m128 vy       = _mm_loadu_ps(&b[3].position.x);
     __m128 scale    = _mm_loadu_ps(&b[0].scale);
     __m128 radius   = _mm_loadu_ps(&b[1].scale);
     __m128 rotation = _mm_loadu_ps(&b[2].scale);
@@ -379,7 +382,7 @@ void updateFourBubbles(Bubble* b, float deltaTimeMs)
     const __m128  dt       = _mm_set1_ps(deltaTimeMs);
     const __m128i typeByte = _mm_set1_epi32(0xFF);
     const __m128  bomb     = _mm_castsi128_ps(
-        _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(type), typeByte), _mm_set1_epi32(static_cast<int>(BubbleType::Bomb))));
+             _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(type), typeByte), _mm_set1_epi32(static_cast<int>(BubbleType::Bomb))));
     rotation = _mm_or_ps(_mm_and_ps(bomb, _mm_add_ps(rotation, _mm_set1_ps(0.01f * deltaTimeMs))), _mm_andnot_ps(bomb, rotation));
 
     x = _mm_add_ps(x, _mm_mul_ps(vx, dt));
@@ -391,15 +394,15 @@ void updateFourBubbles(Bubble* b, float deltaTimeMs)
     const __m128 minusRadius = _mm_xor_ps(radius, _mm_set1_ps(-0.f));
     const __m128 pastRight   = _mm_cmpgt_ps(_mm_sub_ps(x, radius), width);
     const __m128 pastLeft    = _mm_andnot_ps(pastRight, _mm_cmplt_ps(_mm_add_ps(x, radius), zero));
-    x = _mm_or_ps(_mm_and_ps(pastRight, minusRadius), _mm_andnot_ps(pastRight, x));
-    x = _mm_or_ps(_mm_and_ps(pastLeft, _mm_add_ps(radius, width)), _mm_andnot_ps(pastLeft, x));
+    x                        = _mm_or_ps(_mm_and_ps(pastRight, minusRadius), _mm_andnot_ps(pastRight, x));
+    x                        = _mm_or_ps(_mm_and_ps(pastLeft, _mm_add_ps(radius, width)), _mm_andnot_ps(pastLeft, x));
 
     const __m128 sunk  = _mm_cmpgt_ps(_mm_sub_ps(y, radius), height);
     const __m128 risen = _mm_andnot_ps(sunk, _mm_cmplt_ps(_mm_add_ps(y, radius), zero));
-    y    = _mm_or_ps(_mm_and_ps(sunk, minusRadius), _mm_andnot_ps(sunk, y));
-    y    = _mm_or_ps(_mm_and_ps(risen, _mm_add_ps(radius, height)), _mm_andnot_ps(risen, y));
-    vy   = _mm_andnot_ps(sunk, vy);
-    type = _mm_andnot_ps(_mm_and_ps(sunk, _mm_castsi128_ps(typeByte)), type); // Normal is 0; the padding stays
+    y                  = _mm_or_ps(_mm_and_ps(sunk, minusRadius), _mm_andnot_ps(sunk, y));
+    y                  = _mm_or_ps(_mm_and_ps(risen, _mm_add_ps(radius, height)), _mm_andnot_ps(risen, y));
+    vy                 = _mm_andnot_ps(sunk, vy);
+    type               = _mm_andnot_ps(_mm_and_ps(sunk, _mm_castsi128_ps(typeByte)), type); // Normal is 0; the padding stays
     static_assert(static_cast<int>(BubbleType::Normal) == 0);
     vy = _mm_add_ps(vy, _mm_set1_ps(0.00005f * deltaTimeMs));
 

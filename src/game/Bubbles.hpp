@@ -31,7 +31,8 @@ struct FourBubbles
 
 [[gnu::always_inline]] inline FourBubbles loadFourBubbles(const Bubble* b)
 {
-    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, radius) == 20 && offsetof(Bubble, scale) + 16 <= sizeof(Bubble));
+    static_assert(offsetof(Bubble, position) == 0 && offsetof(Bubble, radius) == 20 &&
+                  offsetof(Bubble, scale) + 16 <= sizeof(Bubble));
     // x, y from the first 16 bytes of each, the radius from the 16 that
     // start at the scale.
     const __m128 p01 = _mm_unpacklo_ps(_mm_loadu_ps(&b[0].position.x), _mm_loadu_ps(&b[1].position.x));

@@ -26,18 +26,18 @@ namespace wf
 {
 namespace
 {
-constexpr float dragPickUpMs       = 250.f;
-constexpr float draggedCooldownMs  = -1000.f;
-constexpr float newCatDragTimerMs  = 3000.f;
-constexpr float nameTextOffsetY    = 48.f;
-constexpr float statusTextOffsetY  = 68.f;
-constexpr float pawGlideRate       = 0.01f;
-constexpr float wobbleRate         = 0.002f;
-constexpr float bobAmplitude       = 7.5f;
-constexpr float statusPulseBump    = 1.5f;
-constexpr float pawAngleOffset     = 0.7853982f;
-constexpr std::uint8_t heldAlpha   = 128;
-constexpr std::uint8_t fadeMinAlpha = 11;
+constexpr float        dragPickUpMs      = 250.f;
+constexpr float        draggedCooldownMs = -1000.f;
+constexpr float        newCatDragTimerMs = 3000.f;
+constexpr float        nameTextOffsetY   = 48.f;
+constexpr float        statusTextOffsetY = 68.f;
+constexpr float        pawGlideRate      = 0.01f;
+constexpr float        wobbleRate        = 0.002f;
+constexpr float        bobAmplitude      = 7.5f;
+constexpr float        statusPulseBump   = 1.5f;
+constexpr float        pawAngleOffset    = 0.7853982f;
+constexpr std::uint8_t heldAlpha         = 128;
+constexpr std::uint8_t fadeMinAlpha      = 11;
 
 const sf::Color catTextOutline{50, 84, 135, 255};
 
@@ -104,9 +104,9 @@ void refreshStatusString(Cat& cat)
         return;
     cat.statusHits = cat.hits;
 
-    char      buffer[48];
-    const int length = std::snprintf(buffer, sizeof(buffer), "%d%.*s", static_cast<int>(cat.hits),
-                                     static_cast<int>(suffix.size()), suffix.data());
+    char                   buffer[48];
+    const int              length = std::snprintf(buffer, sizeof(buffer), "%d%.*s", static_cast<int>(cat.hits),
+                                                  static_cast<int>(suffix.size()), suffix.data());
     const std::string_view wanted(buffer, static_cast<std::size_t>(std::clamp(length, 0, int(sizeof(buffer)) - 1)));
     if (cat.statusText.getString() != wanted)
         cat.statusText.setString(wanted);
@@ -263,9 +263,9 @@ void updateOneCat(GameState& state, std::size_t index, const GameResources& reso
     // transparent instead of letting the byte wrap and the paw flash back.
     if (cat.cooldownTimer == cooldown && cat.pawSprite.color.a >= fadeMinAlpha)
     {
-        const float step        = std::trunc(dt * 0.5f);
-        const float alpha       = static_cast<float>(cat.pawSprite.color.a);
-        cat.pawSprite.color.a   = static_cast<std::uint8_t>(step >= alpha ? 0.f : alpha - step);
+        const float step      = std::trunc(dt * 0.5f);
+        const float alpha     = static_cast<float>(cat.pawSprite.color.a);
+        cat.pawSprite.color.a = static_cast<std::uint8_t>(step >= alpha ? 0.f : alpha - step);
     }
 
     decayPulse(cat.statusPulseScale, cat.statusPulseRotation, dt);
@@ -330,19 +330,18 @@ sf::Vector2f rangeOffsetFor(CatType type)
 const std::vector<std::string>& catNameList()
 {
     static const std::vector<std::string> names{
-        "Gorgonzola",  "Provolino",   "Pistacchietto", "Ricottina",   "Mozzarellina", "Tiramisu",   "Cannolino",
-        "Biscottino",  "Cannolina",   "Biscottina",    "Pistacchietta", "Provolina",  "Arancino",   "Limoncello",
-        "Ciabatta",    "Focaccina",   "Amaretto",      "Pallino",     "Birillo",      "Trottola",   "Baffo",
-        "Poldo",       "Fuffi",       "Birba",         "Ciccio",      "Pippo",        "Tappo",      "Briciola",
-        "Braciola",    "Pulce",       "Pralino",       "Bolla",       "Fragolina",    "Luppolo",    "Sirena",
-        "Polvere",     "Stellina",    "Lunetta",       "Briciolo",    "Fiammetta",    "Nuvoletta",  "Scintilla",
-        "Piuma",       "Fulmine",     "Arcobaleno",    "Stelluccia",  "Lucciola",     "Pepita",     "Fiocco",
-        "Girandola",   "Bombetta",    "Fusillo",       "Cicciobello", "Palloncino",   "Ciambellino", "Zuppolo",
-        "Friscello",   "Polpettino",  "Gnocchetta",    "Bucatino",    "Nutella",      "Vespa",      "Mandolino",
-        "Ferrari",     "Sfogliatello", "Espresso",     "Sir",         "Nocciolina",   "Fluffy",     "Cassatino",
-        "Crostolo",    "Zeppola",     "Meringhina",    "Pupi",        "Pupetta",      "Genitore 1", "Genitore 2",
-        "Stonks",      "Carotina",    "Waffle",        "Pancake",     "Muffin",       "Cupcake",    "Donut",
-        "Jinx",        "Miao",        "Tortellone",    "Granita",     "Leone",        "Pangocciolo"};
+        "Gorgonzola",   "Provolino",  "Pistacchietto", "Ricottina",  "Mozzarellina", "Tiramisu",   "Cannolino",   "Biscottino",
+        "Cannolina",    "Biscottina", "Pistacchietta", "Provolina",  "Arancino",     "Limoncello", "Ciabatta",    "Focaccina",
+        "Amaretto",     "Pallino",    "Birillo",       "Trottola",   "Baffo",        "Poldo",      "Fuffi",       "Birba",
+        "Ciccio",       "Pippo",      "Tappo",         "Briciola",   "Braciola",     "Pulce",      "Pralino",     "Bolla",
+        "Fragolina",    "Luppolo",    "Sirena",        "Polvere",    "Stellina",     "Lunetta",    "Briciolo",    "Fiammetta",
+        "Nuvoletta",    "Scintilla",  "Piuma",         "Fulmine",    "Arcobaleno",   "Stelluccia", "Lucciola",    "Pepita",
+        "Fiocco",       "Girandola",  "Bombetta",      "Fusillo",    "Cicciobello",  "Palloncino", "Ciambellino", "Zuppolo",
+        "Friscello",    "Polpettino", "Gnocchetta",    "Bucatino",   "Nutella",      "Vespa",      "Mandolino",   "Ferrari",
+        "Sfogliatello", "Espresso",   "Sir",           "Nocciolina", "Fluffy",       "Cassatino",  "Crostolo",    "Zeppola",
+        "Meringhina",   "Pupi",       "Pupetta",       "Genitore 1", "Genitore 2",   "Stonks",     "Carotina",    "Waffle",
+        "Pancake",      "Muffin",     "Cupcake",       "Donut",      "Jinx",         "Miao",       "Tortellone",  "Granita",
+        "Leone",        "Pangocciolo"};
     return names;
 }
 
@@ -365,8 +364,8 @@ const std::string& getNextCatName(GameState& state)
     return state.catNames[index % state.catNames.size()];
 }
 
-Cat makeCat(GameState& state, CatType type, sf::Vector2f rangeOffset, const sf::FloatRect& bodyRect,
-            const sf::FloatRect& pawRect, const Font& font)
+Cat makeCat(GameState& state, CatType type, sf::Vector2f rangeOffset, const sf::FloatRect& bodyRect, const sf::FloatRect& pawRect,
+            const Font& font)
 {
     const std::string& name = getNextCatName(state);
 
@@ -394,9 +393,8 @@ void buyCat(GameState& state, CatType type, const GameResources& resources)
     for (Cat& cat : state.cats)
         cat.dragTimer = 0.f;
 
-    state.cats.push_back(
-        makeCat(state, type, rangeOffsetFor(type), bodyRectFor(type, resources.rects), pawRectFor(type, resources.rects),
-                resources.font));
+    state.cats.push_back(makeCat(state, type, rangeOffsetFor(type), bodyRectFor(type, resources.rects),
+                                 pawRectFor(type, resources.rects), resources.font));
     state.catDragEnabled = true;
 }
 
@@ -423,8 +421,8 @@ void updateCatDragging(GameState& state, const RealtimeInput& input)
 
     for (Cat& cat : state.cats)
     {
-        const bool held = (mouseCanHold && bodyContains(cat, state.mouseWorldPosition)) ||
-                          (state.usingTouch && bodyContains(cat, touchPoint));
+        const bool held =
+            (mouseCanHold && bodyContains(cat, state.mouseWorldPosition)) || (state.usingTouch && bodyContains(cat, touchPoint));
         if (held)
         {
             if (cat.dragTimer < dragPickUpMs)

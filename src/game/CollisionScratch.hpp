@@ -11,9 +11,9 @@ namespace wf::collision
 // run of bubbles gets slotsPerCell slots, with guard slots before the first
 // run and a padding pair after the last.
 inline constexpr std::size_t slotsPerCell = 192;
-inline constexpr std::size_t guardSlots   = 8; // eight-wide sifting reads up to six slots before a run
+inline constexpr std::size_t guardSlots   = 8;                         // eight-wide sifting reads up to six slots before a run
 inline constexpr std::size_t maxRun       = slotsPerCell - guardSlots; // and up to six past its end
-inline constexpr std::size_t maxCells     = 7; // one wave over 13 rows; more are flushed in parts
+inline constexpr std::size_t maxCells     = 7;                         // one wave over 13 rows; more are flushed in parts
 inline constexpr std::size_t paddingSlot  = guardSlots + maxCells * slotsPerCell; // and the one after it
 inline constexpr std::size_t slotCount    = paddingSlot + slotsPerCell;
 // A cell's anti-diagonal holds at most maxRun / 2 pairs; the sifting of a

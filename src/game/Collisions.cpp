@@ -28,7 +28,8 @@ static_assert(pushFactor >= 0.f, "the sifting bound takes the push as a distance
 // One pair of the collision pass: A at (ax, ay), B at (bx, by), both moved
 // in place when they collide. The arithmetic is the rule's, step for step,
 // so every way of walking the pairs below pushes by the same amounts.
-[[gnu::always_inline]] inline void pushPairApart(float& ax, float& ay, float ar, float a2, float& bx, float& by, float br, float b2)
+[[gnu::always_inline]] inline void pushPairApart(float& ax, float& ay, float ar, float a2, float& bx, float& by, float br,
+                                                 float b2)
 {
     const float dx    = bx - ax;
     const float dy    = by - ay;
@@ -114,7 +115,7 @@ namespace
 {
 constexpr std::size_t minRun = 16;
 
-constexpr float typicalReach = 26.f; // px, tunes the sifting bound; any value is safe
+constexpr float typicalReach = 26.f;    // px, tunes the sifting bound; any value is safe
 constexpr float farAway      = 1.0e18f; // squares stay finite
 
 // Wave step 2 is safe when every listing spans at most two columns and two
@@ -132,12 +133,12 @@ void resetPadding(Scratch& s)
     float* p = s.place + 2 * paddingSlot;
     p[0] = p[1] = farAway;
     p[2] = p[3] = -farAway;
-    float* z = s.size + 2 * paddingSlot;
+    float* z    = s.size + 2 * paddingSlot;
     z[0] = z[1] = z[2] = z[3] = 0.f;
 }
 
-constexpr std::uint32_t paddingPair = static_cast<std::uint32_t>(paddingSlot) |
-                                      static_cast<std::uint32_t>((paddingSlot + 1) << 16);
+constexpr std::uint32_t paddingPair =
+    static_cast<std::uint32_t>(paddingSlot) | static_cast<std::uint32_t>((paddingSlot + 1) << 16);
 
 // The larger of two magnitudes, where NaN counts as the largest.
 [[gnu::always_inline]] inline float largerMagnitude(float largest, float value)
@@ -150,8 +151,8 @@ constexpr std::uint32_t paddingPair = static_cast<std::uint32_t>(paddingSlot) |
 // whole pass, as the largest radius is about the same in every cell.
 struct FieldExtent
 {
-    float maxRadius     = 0.f; // magnitudes
-    float maxCoordinate = 0.f;
+    float maxRadius      = 0.f; // magnitudes
+    float maxCoordinate  = 0.f;
     bool  negativeRadius = false;
 };
 
@@ -176,8 +177,8 @@ FieldExtent fieldExtent(const std::vector<Bubble>& bubbles)
     // largest magnitudes lane by lane, with NaN left out of the maxima and
     // counted apart, so that it comes out as the largest as in
     // largerMagnitude.
-    const __m128 sign = _mm_set1_ps(-0.f);
-    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign  = _mm_set1_ps(-0.f);
+    const __m128 zero  = _mm_setzero_ps();
     __m128       radii = zero, coordinates = zero, nanRadius = zero, nanCoordinate = zero, negative = zero;
     for (; i + 4 <= count; i += 4)
     {
@@ -276,7 +277,7 @@ std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::
     std::size_t  count = 0;
     for (std::size_t w = 0; w < s.activeCells; ++w)
     {
-        const DiagonalRun run = diagonalRun(s.cells[w], d);
+        const DiagonalRun run  = diagonalRun(s.cells[w], d);
         const std::size_t base = run.base;
         const std::size_t last = run.last;
         for (std::size_t i = run.first; i <= last; i += 4)
@@ -310,7 +311,7 @@ std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::
 
             constexpr std::uint32_t laneStep = 1u - (1u << 16); // one slot on for A, one back for B
             const std::uint32_t     pair = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
-            out[count] = pair;
+            out[count]                   = pair;
             count += mask & 1u;
             out[count] = pair + laneStep;
             count += (mask >> 1) & 1u;
@@ -335,7 +336,10 @@ struct PackTable
     std::uint8_t count[256];
     std::uint8_t valid[9]; // the lanes in use when `left` pairs remain
 
-    constexpr PackTable() : order(), count(), valid()
+    constexpr PackTable() :
+    order(),
+    count(),
+    valid()
     {
         for (unsigned mask = 0; mask < 256; ++mask)
         {
@@ -356,10 +360,10 @@ constexpr PackTable packTable{};
 [[gnu::target("avx2")]] std::size_t siftEightWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
 {
     constexpr std::uint32_t laneStep = 1u - (1u << 16);
-    const __m256i pairStep = _mm256_setr_epi32(0, static_cast<int>(1u * laneStep), static_cast<int>(4u * laneStep),
-                                               static_cast<int>(5u * laneStep), static_cast<int>(2u * laneStep),
-                                               static_cast<int>(3u * laneStep), static_cast<int>(6u * laneStep),
-                                               static_cast<int>(7u * laneStep));
+    const __m256i           pairStep =
+        _mm256_setr_epi32(0, static_cast<int>(1u * laneStep), static_cast<int>(4u * laneStep), static_cast<int>(5u * laneStep),
+                          static_cast<int>(2u * laneStep), static_cast<int>(3u * laneStep), static_cast<int>(6u * laneStep),
+                          static_cast<int>(7u * laneStep));
     // Squared radii into the shuffles' lane order: A's read forwards from
     // slot i, B's backwards from slot j (loaded from j - 7).
     const __m256i orderA = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
@@ -370,7 +374,7 @@ constexpr PackTable packTable{};
     std::size_t count = 0;
     for (std::size_t w = 0; w < s.activeCells; ++w)
     {
-        const DiagonalRun run = diagonalRun(s.cells[w], d);
+        const DiagonalRun run  = diagonalRun(s.cells[w], d);
         const std::size_t base = run.base;
         const std::size_t last = run.last;
         for (std::size_t i = run.first; i <= last; i += 8)
@@ -401,8 +405,7 @@ constexpr PackTable packTable{};
 
             const std::uint32_t pair  = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
             const __m256i       pairs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pair)), pairStep);
-            const __m256i       order =
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(packTable.order[mask])));
+            const __m256i order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(packTable.order[mask])));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(pairs, order));
             count += packTable.count[mask];
         }
@@ -569,7 +572,8 @@ void separateInWaves(GameState& state, Sift sift)
                 separateCellInPlace(state, begin, end);
                 continue;
             }
-            s.cells[s.cellCount] = Cell{begin, end, static_cast<std::size_t>(end - begin), guardSlots + s.cellCount * slotsPerCell};
+            s.cells[s.cellCount] =
+                Cell{begin, end, static_cast<std::size_t>(end - begin), guardSlots + s.cellCount * slotsPerCell};
             if (++s.cellCount == maxCells)
                 flushWave(state, s, sift, bound);
         }

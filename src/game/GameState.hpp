@@ -21,19 +21,19 @@ namespace wf
 struct GameState
 {
     // Economy and progression
-    u64                     money{0};
-    bool                    comboUnlocked{false};
-    i32                     comboCount{0};
-    float                   comboTimer{0.f};
-    float                   comboDuration{600.f};
-    bool                    longerComboBought{false};
-    bool                    moreBubblesBought{false};
-    u64                     targetBubbleCount{250};
+    u64                              money{0};
+    bool                             comboUnlocked{false};
+    i32                              comboCount{0};
+    float                            comboTimer{0.f};
+    float                            comboDuration{600.f};
+    bool                             longerComboBought{false};
+    bool                             moreBubblesBought{false};
+    u64                              targetBubbleCount{250};
     std::array<u64, bubbleTypeCount> bubbleValueByType = perKind<bubbleTypeCount, u64>({1, 25, 1});
     std::array<float, catTypeCount>  catCooldownByType = perKind<catTypeCount>({1000.f, 2000.f, 5000.f, 1000.f, 1000.f});
     std::array<float, catTypeCount>  catRangeByType    = perKind<catTypeCount>({96.f, 64.f, 48.f, 256.f, 96.f});
-    std::vector<std::string> catNames; // 90 names in shuffled order
-    u32                     nextCatName{0};
+    std::vector<std::string>         catNames; // 90 names in shuffled order
+    u32                              nextCatName{0};
 
     // World contents
     std::vector<Bubble>       bubbles;
@@ -67,13 +67,13 @@ struct GameState
     float comboPulseRotation{0.f};
 
     // Camera and pointer
-    float                             cameraX{0.f};
-    bool                              isDragging{false};
-    float                             dragAnchorX{0.f};
-    std::map<u32, sf::Vector2f>       fingerPositions;
-    sf::Vector2f                      lastTouchPosition{0.f, 0.f};
-    bool                              usingTouch{false};
-    bool                              catDragEnabled{false};
+    float                       cameraX{0.f};
+    bool                        isDragging{false};
+    float                       dragAnchorX{0.f};
+    std::map<u32, sf::Vector2f> fingerPositions;
+    sf::Vector2f                lastTouchPosition{0.f, 0.f};
+    bool                        usingTouch{false};
+    bool                        catDragEnabled{false};
 
     // Values of the current frame
     float         deltaTimeMs{0.f};

@@ -60,9 +60,7 @@ void handleInputEvent(GameState& state, const sf::Event& event)
             state.fingerPositions[event.touch.finger] = {static_cast<float>(event.touch.x), static_cast<float>(event.touch.y)};
             break;
 
-        case sf::Event::TouchEnded:
-            state.fingerPositions.erase(event.touch.finger);
-            break;
+        case sf::Event::TouchEnded: state.fingerPositions.erase(event.touch.finger); break;
 
         case sf::Event::TouchMoved:
         {
@@ -99,8 +97,7 @@ void handleInputEvent(GameState& state, const sf::Event& event)
                 state.cameraX = state.dragAnchorX - static_cast<float>(event.mouseMove.x);
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -136,9 +133,9 @@ void updateCamera(GameState& state, const RealtimeInput& input)
     const std::size_t fingerCount = state.fingerPositions.size();
     if (fingerCount == 2)
     {
-        const auto         first  = state.fingerPositions.begin();
-        const auto         second = std::next(first);
-        const float        meanX  = (first->second.x + second->second.x) * 0.5f;
+        const auto  first  = state.fingerPositions.begin();
+        const auto  second = std::next(first);
+        const float meanX  = (first->second.x + second->second.x) * 0.5f;
         if (!state.isDragging)
         {
             state.dragAnchorX = state.cameraX + meanX;

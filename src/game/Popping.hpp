@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/Types.hpp"
 #include "game/Sound.hpp"
+#include "game/Types.hpp"
 #include "game/World.hpp"
 
 #include <SFML/System/Vector2.hpp>

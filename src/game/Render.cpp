@@ -14,10 +14,10 @@
 #include "gfx/TextureAtlas.hpp"
 #include "platform/ImGuiBinding.hpp"
 
-#include <algorithm>
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <algorithm>
 
 #include <array>
 #include <cmath>
@@ -43,11 +43,11 @@ const sf::Color textOutlineColor{50, 84, 135, 255};
 
 // Red, green and blue of the range ring by CatType; the alpha is computed.
 const std::array<sf::Color, catTypeCount> ringColorByType = perKind<catTypeCount, sf::Color>({
-    {0, 0, 255},   // Normal
-    {64, 0, 128},  // Uni
-    {255, 0, 0},   // Devil
-    {0, 255, 0},   // Witch
-    {255, 0, 0},   // Astro
+    {0, 0, 255},  // Normal
+    {64, 0, 128}, // Uni
+    {255, 0, 0},  // Devil
+    {0, 255, 0},  // Witch
+    {255, 0, 0},  // Astro
 });
 
 // An opacity-like float to an alpha byte, truncated. Out-of-range values are
@@ -157,8 +157,8 @@ std::size_t particleKind(ParticleType type)
 
 void writeBubble(sf::Vertex* corners, const Bubble& bubble, const ImageLook& look)
 {
-    const Transform transform =
-        detail::makeTransform(bubble.position, {bubble.scale, bubble.scale}, {look.width / 2.f, look.height / 2.f}, bubble.rotation);
+    const Transform transform = detail::makeTransform(bubble.position, {bubble.scale, bubble.scale},
+                                                      {look.width / 2.f, look.height / 2.f}, bubble.rotation);
     detail::writeQuad(corners, transform, look.width, look.height, look.skin);
 }
 
@@ -249,8 +249,8 @@ bool writeFourUnturnedBubbles(sf::Vertex* corners, const Bubble* b, const ImageL
     if (_mm_movemask_ps(_mm_cmpneq_ps(rotation, _mm_setzero_ps())) != 0)
         return false;
 
-    const ImageLook* const look[4] = {&looks[bubbleKind(b[0].type)], &looks[bubbleKind(b[1].type)],
-                                      &looks[bubbleKind(b[2].type)], &looks[bubbleKind(b[3].type)]};
+    const ImageLook* const look[4] = {&looks[bubbleKind(b[0].type)], &looks[bubbleKind(b[1].type)], &looks[bubbleKind(b[2].type)],
+                                      &looks[bubbleKind(b[3].type)]};
     const __m128           two     = _mm_set1_ps(2.f);
     // Origin at the image's centre.
     const __m128 originX = _mm_div_ps(_mm_setr_ps(look[0]->width, look[1]->width, look[2]->width, look[3]->width), two);
@@ -258,7 +258,7 @@ bool writeFourUnturnedBubbles(sf::Vertex* corners, const Bubble* b, const ImageL
     const __m128 scale   = _mm_movelh_ps(_mm_unpacklo_ps(q0, q1), _mm_unpacklo_ps(q2, q3));
     const FourTransforms transforms = makeFourTransforms(_mm_movelh_ps(p01, p23), _mm_movehl_ps(p23, p01), scale, originX,
                                                          originY, _mm_setzero_ps(), _mm_set1_ps(1.f));
-    const std::uint32_t noTint[4] = {};
+    const std::uint32_t  noTint[4]  = {};
     writeFourQuads(corners, transforms, look, noTint);
     return true;
 }
@@ -279,11 +279,12 @@ void writeFourParticles(sf::Vertex* corners, const Particle* p, const ImageLook*
 
     // White at toAlpha(opacity * 255): 0 unless above 0, 255 from 255 up,
     // truncated between.
-    const __m128  value  = _mm_mul_ps(opacity, _mm_set1_ps(255.f));
-    const __m128i full   = _mm_castps_si128(_mm_cmpge_ps(value, _mm_set1_ps(255.f)));
-    const __m128i capped = _mm_or_si128(_mm_andnot_si128(full, _mm_cvttps_epi32(value)), _mm_and_si128(full, _mm_set1_epi32(255)));
-    const __m128i alpha  = _mm_and_si128(capped, _mm_castps_si128(_mm_cmpgt_ps(value, zero)));
-    const __m128i white  = _mm_set1_epi32(static_cast<int>(detail::colourBits(opaqueWhite) & 0x00FFFFFFu));
+    const __m128  value = _mm_mul_ps(opacity, _mm_set1_ps(255.f));
+    const __m128i full  = _mm_castps_si128(_mm_cmpge_ps(value, _mm_set1_ps(255.f)));
+    const __m128i capped =
+        _mm_or_si128(_mm_andnot_si128(full, _mm_cvttps_epi32(value)), _mm_and_si128(full, _mm_set1_epi32(255)));
+    const __m128i             alpha = _mm_and_si128(capped, _mm_castps_si128(_mm_cmpgt_ps(value, zero)));
+    const __m128i             white = _mm_set1_epi32(static_cast<int>(detail::colourBits(opaqueWhite) & 0x00FFFFFFu));
     alignas(16) std::uint32_t tints[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(tints), _mm_or_si128(_mm_slli_epi32(alpha, 24), white));
 
@@ -291,7 +292,7 @@ void writeFourParticles(sf::Vertex* corners, const Particle* p, const ImageLook*
     // int32 and uint32 conversions agree); exactly 0 and 1 where it is 0.
     const __m128  wrapped   = detail::wrapFourRadians(rotation);
     const __m128i tableMask = _mm_set1_epi32(static_cast<int>(detail::sineTableSize - 1));
-    const __m128i index     = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(wrapped, _mm_set1_ps(detail::indexPerRadian))), tableMask);
+    const __m128i index = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(wrapped, _mm_set1_ps(detail::indexPerRadian))), tableMask);
     alignas(16) std::uint32_t sineAt[4], cosineAt[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(sineAt), index);
     _mm_store_si128(reinterpret_cast<__m128i*>(cosineAt),
@@ -426,15 +427,15 @@ void drawFrameAroundHidden(sf::RenderTarget& target, const sf::RectangleShape& f
 
     // The fill minus the hidden rectangle: the bands above and below it,
     // then to its left and right.
-    const sf::Vector2f size   = frame.getSize();
-    const float        top    = std::max(hidden.top, 0.f);
-    const float        bottom = std::min(hidden.top + hidden.height, size.y);
-    const float        left   = std::max(hidden.left, 0.f);
-    const float        right  = std::min(hidden.left + hidden.width, size.x);
-    const sf::FloatRect bands[] = {{0.f, 0.f, size.x, top},
-                                   {0.f, bottom, size.x, size.y - bottom},
-                                   {0.f, top, left, bottom - top},
-                                   {right, top, size.x - right, bottom - top}};
+    const sf::Vector2f         size    = frame.getSize();
+    const float                top     = std::max(hidden.top, 0.f);
+    const float                bottom  = std::min(hidden.top + hidden.height, size.y);
+    const float                left    = std::max(hidden.left, 0.f);
+    const float                right   = std::min(hidden.left + hidden.width, size.x);
+    const sf::FloatRect        bands[] = {{0.f, 0.f, size.x, top},
+                                          {0.f, bottom, size.x, size.y - bottom},
+                                          {0.f, top, left, bottom - top},
+                                          {right, top, size.x - right, bottom - top}};
     std::array<sf::Vertex, 24> fill;
     std::size_t                n = 0;
     for (const sf::FloatRect& band : bands)
@@ -450,14 +451,13 @@ void drawFrameAroundHidden(sf::RenderTarget& target, const sf::RectangleShape& f
 
     // SFML's outline of a rectangle: each corner and the corner pushed out
     // by the thickness along both sides' outward normals, round and closed.
-    const float t = frame.getOutlineThickness();
-    const sf::Color color = frame.getOutlineColor();
-    const std::array<sf::Vertex, 10> outline = {
-        sf::Vertex({0.f, 0.f}, color),       sf::Vertex({-t, -t}, color),
-        sf::Vertex({size.x, 0.f}, color),    sf::Vertex({size.x + t, -t}, color),
-        sf::Vertex({size.x, size.y}, color), sf::Vertex({size.x + t, size.y + t}, color),
-        sf::Vertex({0.f, size.y}, color),    sf::Vertex({-t, size.y + t}, color),
-        sf::Vertex({0.f, 0.f}, color),       sf::Vertex({-t, -t}, color)};
+    const float                      t       = frame.getOutlineThickness();
+    const sf::Color                  color   = frame.getOutlineColor();
+    const std::array<sf::Vertex, 10> outline = {sf::Vertex({0.f, 0.f}, color),       sf::Vertex({-t, -t}, color),
+                                                sf::Vertex({size.x, 0.f}, color),    sf::Vertex({size.x + t, -t}, color),
+                                                sf::Vertex({size.x, size.y}, color), sf::Vertex({size.x + t, size.y + t}, color),
+                                                sf::Vertex({0.f, size.y}, color),    sf::Vertex({-t, size.y + t}, color),
+                                                sf::Vertex({0.f, 0.f}, color),       sf::Vertex({-t, -t}, color)};
     target.draw(outline.data(), outline.size(), sf::TriangleStrip, states);
 }
 
@@ -477,9 +477,8 @@ void drawMinimapFrame(sf::RenderTarget& target, const RenderResources& resources
     const sf::RectangleShape& frame = resources.hud.minimapFrame;
     // The outline below is SFML's for an outward outline on an unturned,
     // unscaled rectangle, and the background only hides what it overwrites.
-    if (!backgroundOverwrites(resources) || frame.getRotation() != 0.f ||
-        frame.getScale() != sf::Vector2f(1.f, 1.f) || frame.getOrigin() != sf::Vector2f(0.f, 0.f) ||
-        frame.getOutlineThickness() < 0.f)
+    if (!backgroundOverwrites(resources) || frame.getRotation() != 0.f || frame.getScale() != sf::Vector2f(1.f, 1.f) ||
+        frame.getOrigin() != sf::Vector2f(0.f, 0.f) || frame.getOutlineThickness() < 0.f)
     {
         target.draw(frame);
         return;
@@ -488,20 +487,21 @@ void drawMinimapFrame(sf::RenderTarget& target, const RenderResources& resources
     // between the two views leaves no sample uncovered by both.
     const sf::FloatRect background = minimapBackgroundOnHud(resources.backgroundTexture.getSize());
     const sf::Vector2f  at         = frame.getPosition();
-    drawFrameAroundHidden(target, frame,
-                          {background.left - at.x + 0.25f, background.top - at.y + 0.25f, background.width - 0.5f,
-                           background.height - 0.5f});
+    drawFrameAroundHidden(
+        target, frame,
+        {background.left - at.x + 0.25f, background.top - at.y + 0.25f, background.width - 0.5f, background.height - 0.5f});
 }
 } // namespace
 
-WorldBatchScratch::WorldBatchScratch(const Font& font) : rewardText(font, {}, 16)
+WorldBatchScratch::WorldBatchScratch(const Font& font) :
+rewardText(font, {}, 16)
 {
     resetRewardText(rewardText);
 }
 
 RenderResources::RenderResources(const TextureAtlas& atlasIn, const AtlasRects& rectsIn, const Font& fontIn,
-                                 sf::Texture& backgroundTextureIn, const sf::Texture& logoTextureIn,
-                                 Text& moneyTextIn, Text& comboTextIn, CPUDrawableBatch& batchIn) :
+                                 sf::Texture& backgroundTextureIn, const sf::Texture& logoTextureIn, Text& moneyTextIn,
+                                 Text& comboTextIn, CPUDrawableBatch& batchIn) :
 atlas(atlasIn),
 rects(rectsIn),
 font(fontIn),
@@ -546,10 +546,10 @@ bool backgroundHidesClear(const sf::View& view, sf::Vector2u backgroundSize, boo
 
 bool isOpaque(const sf::Image& image)
 {
-    const sf::Vector2u   size   = image.getSize();
-    const sf::Uint8*     pixels = image.getPixelsPtr();
-    const std::size_t    count  = static_cast<std::size_t>(size.x) * size.y;
-    sf::Uint8            all    = 255;
+    const sf::Vector2u size   = image.getSize();
+    const sf::Uint8*   pixels = image.getPixelsPtr();
+    const std::size_t  count  = static_cast<std::size_t>(size.x) * size.y;
+    sf::Uint8          all    = 255;
     for (std::size_t i = 0; i < count; ++i)
         all &= pixels[4 * i + 3];
     return all == 255;
@@ -563,8 +563,8 @@ sf::Color rangeRingColor(const Cat& cat, float cooldown)
     return color;
 }
 
-void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
-                    WorldBatchScratch& scratch, DrawPath path)
+void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects, WorldBatchScratch& scratch,
+                    DrawPath path)
 {
     batch.clear(); // keeps its storage
     for (CircleShape& ring : scratch.rangeRings)
@@ -719,7 +719,7 @@ void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float de
     if (alpha == 0 && path == DrawPath::Lean)
         return;
 
-    sf::Sprite      logo(logoTexture);
+    sf::Sprite         logo(logoTexture);
     const sf::Vector2u size = logoTexture.getSize();
     logo.setPosition(683.f, 384.f);
     logo.setScale(0.7f, 0.7f);

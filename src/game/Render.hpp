@@ -17,7 +17,7 @@ namespace sf
 {
 class RenderWindow;
 class RenderTarget;
-}
+} // namespace sf
 
 namespace wf
 {
@@ -39,7 +39,7 @@ struct WorldBatchScratch
     // One range ring per kind of cat: the ring's points are worked out
     // again only when its radius changes.
     std::array<CircleShape, catTypeCount> rangeRings;
-    Text        rewardText;
+    Text                                  rewardText;
 };
 
 // The screen-space rectangles, kept for the same reason.
@@ -73,9 +73,8 @@ enum class DrawPath
 
 struct RenderResources
 {
-    RenderResources(const TextureAtlas& atlas, const AtlasRects& rects, const Font& font,
-                    sf::Texture& backgroundTexture, const sf::Texture& logoTexture, Text& moneyText,
-                    Text& comboText, CPUDrawableBatch& batch);
+    RenderResources(const TextureAtlas& atlas, const AtlasRects& rects, const Font& font, sf::Texture& backgroundTexture,
+                    const sf::Texture& logoTexture, Text& moneyText, Text& comboText, CPUDrawableBatch& batch);
 
     const TextureAtlas& atlas;
     const AtlasRects&   rects;
@@ -85,11 +84,11 @@ struct RenderResources
     // Every texel of the background fully opaque (isOpaque of its image).
     // Then the lean path draws it without blending, and where it fills the
     // whole window, without the clear it hides.
-    bool                backgroundOpaque{false};
-    Text&               moneyText;
-    Text&               comboText;
-    CPUDrawableBatch&   batch;
-    DrawPath            drawPath{DrawPath::Lean};
+    bool              backgroundOpaque{false};
+    Text&             moneyText;
+    Text&             comboText;
+    CPUDrawableBatch& batch;
+    DrawPath          drawPath{DrawPath::Lean};
 
     WorldBatchScratch scratch;
     HudShapes         hud;
@@ -123,8 +122,8 @@ struct RenderResources
 // heads-up texts: clears the batch and fills it with cats, bubbles,
 // particles and reward texts, in that order. The lean path leaves out the
 // range rings' transparent fills.
-void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
-                    WorldBatchScratch& scratch, DrawPath path);
+void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects, WorldBatchScratch& scratch,
+                    DrawPath path);
 
 // The two heads-up texts as start-up sets them: white with a blue outline,
 // the money at (15, 70) outlined by 2 px, the combo at (15, 105) by 1.5 px.
@@ -158,8 +157,7 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
 // The fading logo; reduces logoOpacity by 0.5 per ms of the frame. Once it
 // has faded out the lean path no longer draws it: blended at alpha 0 it
 // leaves every pixel as it was.
-void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float deltaTimeMs,
-              DrawPath path = DrawPath::Lean);
+void drawLogo(sf::RenderTarget& target, const sf::Texture& logoTexture, float deltaTimeMs, DrawPath path = DrawPath::Lean);
 
 // The logo's fade value, static for the whole run.
 float& logoOpacity();

@@ -36,9 +36,9 @@ struct AtlasRects
 // The sprite images in resources/, in the order start-up loads them and
 // packs them into the atlas, right after the white dot.
 inline constexpr std::array<const char*, 16> spriteImageNames{
-    "bubble2.png",      "bubble3.png",      "cat.png",         "unicat.png",      "devilcat.png",  "catpaw.png",
-    "unicatpaw.png",    "devilcatpaw.png",  "particle.png",    "starparticle.png", "fireparticle.png",
-    "hexparticle.png",  "witchcat.png",     "witchcatpaw.png", "astromeow.png",   "bomb.png"};
+    "bubble2.png",   "bubble3.png",     "cat.png",       "unicat.png",       "devilcat.png",     "catpaw.png",
+    "unicatpaw.png", "devilcatpaw.png", "particle.png",  "starparticle.png", "fireparticle.png", "hexparticle.png",
+    "witchcat.png",  "witchcatpaw.png", "astromeow.png", "bomb.png"};
 
 // Where the rectangle of each sprite image, in the order above, is kept:
 // a name added above without its entry here does not build. The astronaut
@@ -46,10 +46,9 @@ inline constexpr std::array<const char*, 16> spriteImageNames{
 [[nodiscard]] inline std::array<sf::FloatRect*, spriteImageNames.size()> spriteRectTargets(AtlasRects& rects)
 {
     return perKind<spriteImageNames.size(), sf::FloatRect*>(
-        {&rects.bubble,   &rects.starBubble,   &rects.cat,          &rects.unicat,
-         &rects.devilcat, &rects.catPaw,       &rects.unicatPaw,    &rects.devilcatPaw,
-         &rects.particle, &rects.starParticle, &rects.fireParticle, &rects.hexParticle,
-         &rects.witchcat, &rects.witchcatPaw,  nullptr,             &rects.bomb});
+        {&rects.bubble, &rects.starBubble, &rects.cat, &rects.unicat, &rects.devilcat, &rects.catPaw, &rects.unicatPaw,
+         &rects.devilcatPaw, &rects.particle, &rects.starParticle, &rects.fireParticle, &rects.hexParticle, &rects.witchcat,
+         &rects.witchcatPaw, nullptr, &rects.bomb});
 }
 
 // What the game's rules need from start-up: the atlas rectangles (the

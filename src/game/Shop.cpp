@@ -72,8 +72,8 @@ using LabelBuffer = char[128];
 // The cooldown and range upgrades of one kind of cat. The constant in the
 // cooldown price is that kind's starting cooldown, so every cooldown row
 // starts at the same price and climbs with each 5 % cut.
-void upgradeRows(GameState& state, SoundPlayer& sounds, CatType type, const char* cooldownLabel,
-                 const char* rangeLabel, float startCooldown, LabelBuffer& valueLabel)
+void upgradeRows(GameState& state, SoundPlayer& sounds, CatType type, const char* cooldownLabel, const char* rangeLabel,
+                 float startCooldown, LabelBuffer& valueLabel)
 {
     float& cooldown = state.catCooldownByType[typeIndex(type)];
     std::snprintf(valueLabel, sizeof(valueLabel), "%.2fs", static_cast<double>(cooldown / 1000.f));
@@ -93,8 +93,8 @@ u64 shopPrice(float basePrice, float growth, float exponent)
     return truncateToU64(basePrice * power);
 }
 
-bool shopRow(GameState& state, SoundPlayer& sounds, const char* label, const char* valueLabel, float basePrice,
-             float growth, float exponent)
+bool shopRow(GameState& state, SoundPlayer& sounds, const char* label, const char* valueLabel, float basePrice, float growth,
+             float exponent)
 {
     const u64 price = shopPrice(basePrice, growth, exponent);
 
@@ -253,8 +253,7 @@ void shopWindow(GameState& state, const GameResources& resources, ImFont* guiFon
     endShopWindow(guiFont);
 }
 
-void shopStep(GameState& state, const GameResources& resources, GuiBinding& gui, sf::RenderWindow& window,
-              ImFont* guiFont)
+void shopStep(GameState& state, const GameResources& resources, GuiBinding& gui, sf::RenderWindow& window, ImFont* guiFont)
 {
     gui.update(window, state.frameTime);
     shopWindow(state, resources, guiFont);

@@ -27,13 +27,12 @@ inline constexpr u64 unpayablePrice = std::numeric_limits<u64>::max();
 [[nodiscard]] u64 shopPrice(float basePrice, float growth, float exponent);
 
 // One row of the "Menu" window; true when bought (money already paid).
-bool shopRow(GameState& state, SoundPlayer& sounds, const char* label, const char* valueLabel, float basePrice,
-             float growth, float exponent);
+bool shopRow(GameState& state, SoundPlayer& sounds, const char* label, const char* valueLabel, float basePrice, float growth,
+             float exponent);
 
 // Advances the GUI by state.frameTime and builds the "Menu" window,
 // applying purchases. guiFont may be null (tests).
-void shopStep(GameState& state, const GameResources& resources, GuiBinding& gui, sf::RenderWindow& window,
-              ImFont* guiFont);
+void shopStep(GameState& state, const GameResources& resources, GuiBinding& gui, sf::RenderWindow& window, ImFont* guiFont);
 
 // The "Menu" window pinned 15 px from the display's top-right corner, with
 // its rows, inside an ImGui frame that the caller has begun (shopStep after

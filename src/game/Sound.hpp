@@ -29,8 +29,8 @@ inline constexpr std::size_t soundCount = static_cast<std::size_t>(SoundId::Coun
 class SoundPlayer
 {
 public:
-    virtual ~SoundPlayer()                              = default;
-    virtual void play(SoundId id)                       = 0;
-    virtual void setPitch(SoundId id, float pitch)      = 0;
+    virtual ~SoundPlayer()                         = default;
+    virtual void play(SoundId id)                  = 0;
+    virtual void setPitch(SoundId id, float pitch) = 0;
 };
 } // namespace wf

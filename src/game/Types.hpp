@@ -15,9 +15,9 @@ using u32 = std::uint32_t;
 // Size of the world: x in [0, 13660], y in [0, 768] (y grows downwards).
 // sf::Vector2 has no constexpr constructor in SFML 2.5.
 inline const sf::Vector2f boundaries{13660.f, 768.f};
-inline constexpr float        windowWidth  = 1366.f;
-inline constexpr float        windowHeight = 768.f;
-inline constexpr float        maxCameraX   = 6147.f; // (13660 - 1366) / 2
+inline constexpr float    windowWidth  = 1366.f;
+inline constexpr float    windowHeight = 768.f;
+inline constexpr float    maxCameraX   = 6147.f; // (13660 - 1366) / 2
 
 // A table with one entry per kind of something (bubble, particle, cat,
 // sprite image), checked when it is built: a kind added to its enumeration,

@@ -11,8 +11,8 @@
 #include "game/Render.hpp"
 #include "game/Resources.hpp"
 #include "game/Shell.hpp"
-#include "game/SpriteImages.hpp"
 #include "game/Sound.hpp"
+#include "game/SpriteImages.hpp"
 #include "game/WindowIcon.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
@@ -54,8 +54,7 @@ constexpr const char* backgroundPath    = "resources/background.png";
 // with the messages of a failure. `opaque`, when asked for, tells whether
 // every pixel has alpha 255; a file loaded here is taken as not opaque,
 // which only forgoes drawing it without blending.
-std::optional<sf::Texture> loadWholeTexture(wf::PngPreload& preload, std::size_t index, const char* path,
-                                            bool* opaque = nullptr)
+std::optional<sf::Texture> loadWholeTexture(wf::PngPreload& preload, std::size_t index, const char* path, bool* opaque = nullptr)
 {
     const wf::TextureLoadSettings settings{.sRgb = false, .area = {}, .smooth = true};
     if (opaque != nullptr)
@@ -81,7 +80,7 @@ std::optional<sf::Texture> loadWholeTexture(wf::PngPreload& preload, std::size_t
 int main()
 {
     // The two big images decode on another core while the window opens.
-    wf::PngPreload preload({backgroundPath, logoPath});
+    wf::PngPreload        preload({backgroundPath, logoPath});
     constexpr std::size_t preloadedBackground = 0, preloadedLogo = 1;
 
     // The audio context and the default output device: without one there
@@ -160,8 +159,9 @@ int main()
     std::optional<sf::Texture> logoTexture = loadWholeTexture(preload, preloadedLogo, logoPath);
     if (!logoTexture.has_value())
         return startUpFailed;
-    bool                       backgroundOpaque  = false;
-    std::optional<sf::Texture> backgroundTexture = loadWholeTexture(preload, preloadedBackground, backgroundPath, &backgroundOpaque);
+    bool                       backgroundOpaque = false;
+    std::optional<sf::Texture> backgroundTexture =
+        loadWholeTexture(preload, preloadedBackground, backgroundPath, &backgroundOpaque);
     if (!backgroundTexture.has_value())
         return startUpFailed;
 
@@ -186,8 +186,8 @@ int main()
     sf::Clock            deltaClock;
     wf::CPUDrawableBatch drawableBatch;
 
-    wf::RenderResources renderResources(textureAtlas, rects, *font, *backgroundTexture, *logoTexture, moneyText,
-                                        comboText, drawableBatch);
+    wf::RenderResources renderResources(textureAtlas, rects, *font, *backgroundTexture, *logoTexture, moneyText, comboText,
+                                        drawableBatch);
     renderResources.backgroundOpaque = backgroundOpaque;
     const wf::GameResources gameResources{rects, *font, soundBoard};
 

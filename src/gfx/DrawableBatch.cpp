@@ -27,7 +27,7 @@ void draw(sf::RenderTarget& target, const CPUDrawableBatch& batch, sf::RenderSta
     states = withBatchTransform(states, batch);
 
     const CPUStorage& storage = batch.getStorage();
-    drawIndexedTriangles(target, storage.vertices.data(), storage.vertices.size(), storage.indices.data(),
-                         storage.indices.size(), states);
+    drawIndexedTriangles(target, storage.vertices.data(), storage.vertices.size(), storage.indices.data(), storage.indices.size(),
+                         states);
 }
 } // namespace wf

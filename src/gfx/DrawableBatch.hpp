@@ -30,7 +30,7 @@ namespace detail
 struct QuadIndexRun
 {
     std::size_t   start = 0, end = 0;
-    std::uint32_t base  = 0;
+    std::uint32_t base = 0;
 };
 } // namespace detail
 
@@ -64,7 +64,7 @@ public:
     // are appended, and the caller fills the 4 * count corners returned,
     // each sprite's with detail::writeSpriteQuad (gfx/SpriteQuad.hpp).
     [[nodiscard]] sf::Vertex* appendSpriteQuads(std::size_t count);
-    void add(const Shape& shape);
+    void                      add(const Shape& shape);
     // The shape's outline and not its fill: for a fill that would change no
     // pixel where the batch is drawn (fully transparent under alpha blending).
     void addOutline(const Shape& shape);
@@ -80,7 +80,7 @@ protected:
 private:
     // Room for `count` entries of `itemSize` indices each, grown as adding
     // them one at a time would grow it.
-    void           reserveIndices(std::size_t itemSize, std::size_t count);
+    void reserveIndices(std::size_t itemSize, std::size_t count);
     // Index slots [from, to) are about to take something else: the run ends
     // before them.
     void           overwriteQuadRun(std::size_t from, std::size_t to);

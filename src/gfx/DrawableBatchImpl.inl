@@ -85,8 +85,8 @@ void writeQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCo
     // Four quads' 24 indices are six registers of one pattern, and the next
     // four's the same plus 16.
     const __m128i first = _mm_set1_epi32(static_cast<int>(base));
-    __m128i       r[6]  = {_mm_add_epi32(first, _mm_setr_epi32(0, 1, 2, 1)),    _mm_add_epi32(first, _mm_setr_epi32(2, 3, 4, 5)),
-                           _mm_add_epi32(first, _mm_setr_epi32(6, 5, 6, 7)),    _mm_add_epi32(first, _mm_setr_epi32(8, 9, 10, 9)),
+    __m128i       r[6]  = {_mm_add_epi32(first, _mm_setr_epi32(0, 1, 2, 1)),     _mm_add_epi32(first, _mm_setr_epi32(2, 3, 4, 5)),
+                           _mm_add_epi32(first, _mm_setr_epi32(6, 5, 6, 7)),     _mm_add_epi32(first, _mm_setr_epi32(8, 9, 10, 9)),
                            _mm_add_epi32(first, _mm_setr_epi32(10, 11, 12, 13)), _mm_add_epi32(first, _mm_setr_epi32(14, 13, 14, 15))};
     const __m128i next  = _mm_set1_epi32(16);
     for (; k + 4 <= quadCount; k += 4)
@@ -102,12 +102,12 @@ void writeQuadIndices(std::uint32_t* out, std::uint32_t base, std::size_t quadCo
     for (; k < quadCount; ++k)
     {
         const std::uint32_t b = base + static_cast<std::uint32_t>(4 * k);
-        out[0] = b;
-        out[1] = b + 1;
-        out[2] = b + 2;
-        out[3] = b + 1;
-        out[4] = b + 2;
-        out[5] = b + 3;
+        out[0]                = b;
+        out[1]                = b + 1;
+        out[2]                = b + 2;
+        out[3]                = b + 1;
+        out[4]                = b + 2;
+        out[5]                = b + 3;
         out += 6;
     }
 }
@@ -166,8 +166,8 @@ void DrawableBatchImpl<TStorage>::appendQuadIndices(std::uint32_t base, std::siz
         if (to - at > run.end - run.start)
             run = {at, to, base};
     }
-    writeQuadIndices(m_storage.indices.unsafeGrowBy(6 * quadCount) + 6 * written,
-                     base + static_cast<std::uint32_t>(4 * written), quadCount - written);
+    writeQuadIndices(m_storage.indices.unsafeGrowBy(6 * quadCount) + 6 * written, base + static_cast<std::uint32_t>(4 * written),
+                     quadCount - written);
 }
 
 template <typename TStorage>
@@ -196,10 +196,11 @@ void DrawableBatchImpl<TStorage>::add(const Shape& shape)
     const std::vector<sf::Vertex>& fill = shape.getFillVertices();
     if (fill.size() >= 3)
     {
-        const Transform   transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
-        const std::size_t n         = fill.size();
-        const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
-        std::uint32_t* out  = appendOtherIndices(3 * (n - 2));
+        const Transform transform =
+            detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
+        const std::size_t n    = fill.size();
+        const auto        base = static_cast<std::uint32_t>(m_storage.vertices.size());
+        std::uint32_t*    out  = appendOtherIndices(3 * (n - 2));
         for (std::uint32_t i = 1; i <= n - 2; ++i)
         {
             *out++ = base;
@@ -218,10 +219,11 @@ void DrawableBatchImpl<TStorage>::addOutline(const Shape& shape)
     const std::vector<sf::Vertex>& outline = shape.getOutlineVertices();
     if (outline.size() >= 3)
     {
-        const Transform   transform = detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
-        const std::size_t m         = outline.size();
-        const auto     base = static_cast<std::uint32_t>(m_storage.vertices.size());
-        std::uint32_t* out  = appendOtherIndices(3 * (m - 2));
+        const Transform transform =
+            detail::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation());
+        const std::size_t m    = outline.size();
+        const auto        base = static_cast<std::uint32_t>(m_storage.vertices.size());
+        std::uint32_t*    out  = appendOtherIndices(3 * (m - 2));
         for (std::uint32_t i = 0; i + 2 < m; ++i)
         {
             *out++ = base + i;

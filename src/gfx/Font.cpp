@@ -51,8 +51,8 @@ struct FontHandles
 
 unsigned long readFromStream(FT_Stream rec, unsigned long offset, unsigned char* buffer, unsigned long count)
 {
-    auto*              stream = static_cast<sf::InputStream*>(rec->descriptor.pointer);
-    const sf::Int64    target = static_cast<sf::Int64>(offset);
+    auto*           stream = static_cast<sf::InputStream*>(rec->descriptor.pointer);
+    const sf::Int64 target = static_cast<sf::Int64>(offset);
     if (stream->seek(target) != target)
         return count > 0 ? 0 : 1; // a zero-count call is a seek: non-zero reports failure
     if (count == 0)
@@ -81,37 +81,32 @@ std::uint8_t coverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsig
 {
     switch (bitmap.pixel_mode)
     {
-        case FT_PIXEL_MODE_MONO:
-            return (row[x / 8] & (0x80u >> (x % 8))) != 0 ? 255 : 0;
-        case FT_PIXEL_MODE_GRAY2:
-            return static_cast<std::uint8_t>(((row[x / 4] >> (6 - 2 * (x % 4))) & 3u) * 85u);
-        case FT_PIXEL_MODE_GRAY4:
-            return static_cast<std::uint8_t>(((row[x / 2] >> (4 - 4 * (x % 2))) & 15u) * 17u);
+        case FT_PIXEL_MODE_MONO: return (row[x / 8] & (0x80u >> (x % 8))) != 0 ? 255 : 0;
+        case FT_PIXEL_MODE_GRAY2: return static_cast<std::uint8_t>(((row[x / 4] >> (6 - 2 * (x % 4))) & 3u) * 85u);
+        case FT_PIXEL_MODE_GRAY4: return static_cast<std::uint8_t>(((row[x / 2] >> (4 - 4 * (x % 2))) & 15u) * 17u);
         case FT_PIXEL_MODE_GRAY:
             if (bitmap.num_grays < 2 || bitmap.num_grays >= 256)
                 return row[x];
             return static_cast<std::uint8_t>(std::min(255u, row[x] * 255u / (bitmap.num_grays - 1u)));
-        case FT_PIXEL_MODE_BGRA:
-            return row[x * 4 + 3];
-        default:
-            return 0; // sub-pixel modes, which the normal render mode never makes
+        case FT_PIXEL_MODE_BGRA: return row[x * 4 + 3];
+        default: return 0; // sub-pixel modes, which the normal render mode never makes
     }
 }
 } // namespace
 
 struct Font::Impl
 {
-    std::shared_ptr<FontHandles> handles;
-    TextureAtlas*                atlas{nullptr};
-    std::optional<TextureAtlas>  fallbackAtlas;
+    std::shared_ptr<FontHandles>                                               handles;
+    TextureAtlas*                                                              atlas{nullptr};
+    std::optional<TextureAtlas>                                                fallbackAtlas;
     std::unordered_map<unsigned int, std::unordered_map<std::uint64_t, Glyph>> glyphTables;
-    TrivialVector<std::uint8_t>  pixelBuffer;
+    TrivialVector<std::uint8_t>                                                pixelBuffer;
     // Texts ask for many glyphs of one size in a row: remember that size's
     // table (map nodes never move, so the pointer stays valid).
-    unsigned int                                lastSize{0};
-    std::unordered_map<std::uint64_t, Glyph>*   lastTable{nullptr};
-    bool                         smooth{true};
-    Info                         info;
+    unsigned int                              lastSize{0};
+    std::unordered_map<std::uint64_t, Glyph>* lastTable{nullptr};
+    bool                                      smooth{true};
+    Info                                      info;
 
     [[nodiscard]] bool  setCurrentSize(unsigned int characterSize) const;
     [[nodiscard]] Glyph loadGlyph(std::uint32_t codePoint, unsigned int characterSize, bool bold, float outlineThickness);
@@ -153,7 +148,8 @@ std::shared_ptr<FontHandles> openHandles(const std::string& source, OpenFace&& o
 }
 } // namespace
 
-Font::Font(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
+Font::Font(std::unique_ptr<Impl> impl) :
+m_impl(std::move(impl))
 {
 }
 
@@ -185,9 +181,7 @@ std::optional<Font> Font::create(std::shared_ptr<void> handles, TextureAtlas* at
 
 std::optional<Font> Font::openFromFile(const std::string& path, TextureAtlas* atlas)
 {
-    auto handles = openHandles(path,
-                               [&](FontHandles& h)
-                               { return FT_New_Face(h.library, path.c_str(), 0, &h.face) == 0; });
+    auto handles = openHandles(path, [&](FontHandles& h) { return FT_New_Face(h.library, path.c_str(), 0, &h.face) == 0; });
     if (!handles)
         return std::nullopt;
     return create(std::move(handles), atlas, path);
@@ -195,12 +189,11 @@ std::optional<Font> Font::openFromFile(const std::string& path, TextureAtlas* at
 
 std::optional<Font> Font::openFromMemory(const void* data, std::size_t sizeInBytes, TextureAtlas* atlas)
 {
-    const std::string source = "memory";
+    const std::string source  = "memory";
     auto              handles = openHandles(source,
-                                            [&](FontHandles& h)
-                                            {
+                                            [&](FontHandles& h) {
                                    return FT_New_Memory_Face(h.library, static_cast<const FT_Byte*>(data),
-                                                             static_cast<FT_Long>(sizeInBytes), 0, &h.face) == 0;
+                                                                          static_cast<FT_Long>(sizeInBytes), 0, &h.face) == 0;
                                });
     if (!handles)
         return std::nullopt;
@@ -209,7 +202,7 @@ std::optional<Font> Font::openFromMemory(const void* data, std::size_t sizeInByt
 
 std::optional<Font> Font::openFromStream(sf::InputStream& stream, TextureAtlas* atlas)
 {
-    const std::string source = "stream";
+    const std::string source  = "stream";
     auto              handles = openHandles(source,
                                             [&](FontHandles& h)
                                             {
@@ -295,8 +288,8 @@ Glyph Font::Impl::loadGlyph(std::uint32_t codePoint, unsigned int characterSize,
     if (!setCurrentSize(characterSize))
         return glyph;
 
-    FT_Face   face  = handles->face;
-    FT_Int32  flags = FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT;
+    FT_Face  face  = handles->face;
+    FT_Int32 flags = FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT;
     if (outlineThickness != 0.f)
         flags |= FT_LOAD_NO_BITMAP;
     if (FT_Load_Char(face, codePoint, flags) != 0)
@@ -351,7 +344,7 @@ Glyph Font::Impl::loadGlyph(std::uint32_t codePoint, unsigned int characterSize,
     const unsigned int height = bitmap.rows;
     if (width > 0 && height > 0)
     {
-        const sf::Vector2u reserved{width + 2 * glyphMargin, height + 2 * glyphMargin};
+        const sf::Vector2u                reserved{width + 2 * glyphMargin, height + 2 * glyphMargin};
         const std::optional<sf::Vector2u> position = atlas->getRectPacker().pack(reserved);
         if (!position)
         {
@@ -364,8 +357,8 @@ Glyph Font::Impl::loadGlyph(std::uint32_t codePoint, unsigned int characterSize,
 
         glyph.textureRect = {static_cast<float>(position->x + glyphMargin), static_cast<float>(position->y + glyphMargin),
                              static_cast<float>(width), static_cast<float>(height)};
-        glyph.bounds      = {static_cast<float>(bitmapGlyph->left), static_cast<float>(-bitmapGlyph->top),
-                             static_cast<float>(width), static_cast<float>(height)};
+        glyph.bounds = {static_cast<float>(bitmapGlyph->left), static_cast<float>(-bitmapGlyph->top), static_cast<float>(width),
+                        static_cast<float>(height)};
 
         writeGlyphPixels(bitmap, reserved);
         atlas->getTexture().update(pixelBuffer.data(), reserved.x, reserved.y, position->x, position->y);
@@ -383,8 +376,8 @@ const Glyph& Font::getGlyph(std::uint32_t codePoint, unsigned int characterSize,
         impl.lastTable = &impl.glyphTables[characterSize];
         impl.lastSize  = characterSize;
     }
-    auto& table = *impl.lastTable;
-    const std::uint64_t key = glyphKey(FT_Get_Char_Index(impl.handles->face, codePoint), bold, outlineThickness);
+    auto&               table = *impl.lastTable;
+    const std::uint64_t key   = glyphKey(FT_Get_Char_Index(impl.handles->face, codePoint), bold, outlineThickness);
 
     if (const auto found = table.find(key); found != table.end())
         return found->second;

@@ -45,11 +45,13 @@ public:
     Font& operator=(const Font&) = delete;
 
     [[nodiscard]] const Info&  getInfo() const;
-    [[nodiscard]] const Glyph& getGlyph(std::uint32_t codePoint, unsigned int characterSize, bool bold, float outlineThickness = 0.f) const;
-    [[nodiscard]] float getKerning(std::uint32_t first, std::uint32_t second, unsigned int characterSize, bool bold = false) const;
-    [[nodiscard]] float getLineSpacing(unsigned int characterSize) const;
-    [[nodiscard]] float getUnderlinePosition(unsigned int characterSize) const;
-    [[nodiscard]] float getUnderlineThickness(unsigned int characterSize) const;
+    [[nodiscard]] const Glyph& getGlyph(std::uint32_t codePoint, unsigned int characterSize, bool bold,
+                                        float outlineThickness = 0.f) const;
+    [[nodiscard]] float        getKerning(std::uint32_t first, std::uint32_t second, unsigned int characterSize,
+                                          bool bold = false) const;
+    [[nodiscard]] float        getLineSpacing(unsigned int characterSize) const;
+    [[nodiscard]] float        getUnderlinePosition(unsigned int characterSize) const;
+    [[nodiscard]] float        getUnderlineThickness(unsigned int characterSize) const;
 
     [[nodiscard]] const sf::Texture& getTexture() const;
     void                             setSmooth(bool smooth);
@@ -58,7 +60,8 @@ public:
 private:
     struct Impl;
     explicit Font(std::unique_ptr<Impl> impl);
-    [[nodiscard]] static std::optional<Font> create(std::shared_ptr<void> handles, TextureAtlas* atlas, const std::string& source);
-    std::unique_ptr<Impl> m_impl;
+    [[nodiscard]] static std::optional<Font> create(std::shared_ptr<void> handles, TextureAtlas* atlas,
+                                                    const std::string& source);
+    std::unique_ptr<Impl>                    m_impl;
 };
 } // namespace wf

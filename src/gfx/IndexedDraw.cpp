@@ -79,8 +79,8 @@ void streamUpload(GLenum bufferTarget, const void* data, std::size_t bytes)
         glBufferData(bufferTarget, size, data, GL_STREAM_DRAW);
         return;
     }
-    void* mapped = glMapBufferRange(bufferTarget, 0, size,
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    void* mapped =
+        glMapBufferRange(bufferTarget, 0, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (mapped == nullptr)
     {
         glBufferData(bufferTarget, size, data, GL_STREAM_DRAW);
@@ -90,8 +90,8 @@ void streamUpload(GLenum bufferTarget, const void* data, std::size_t bytes)
     glUnmapBuffer(bufferTarget);
 }
 
-void uploadToBuffers(const BufferPair& buffers, const sf::Vertex* vertices, std::size_t vertexCount,
-                     const std::uint32_t* indices, std::size_t indexCount)
+void uploadToBuffers(const BufferPair& buffers, const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
+                     std::size_t indexCount)
 {
     glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
     streamUpload(GL_ARRAY_BUFFER, vertices, vertexCount * sizeof(sf::Vertex));
@@ -115,8 +115,8 @@ void uploadIntoGrowingStore(GLenum bufferTarget, std::size_t& storeBytes, const 
         storeBytes = bytes + bytes / 2;
         glBufferData(bufferTarget, static_cast<GLsizeiptr>(storeBytes), nullptr, GL_STREAM_DRAW);
     }
-    void* mapped = glMapBufferRange(bufferTarget, 0, static_cast<GLsizeiptr>(bytes),
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    void* mapped =
+        glMapBufferRange(bufferTarget, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     if (mapped == nullptr)
     {
         glBufferSubData(bufferTarget, 0, static_cast<GLsizeiptr>(bytes), data);
@@ -126,8 +126,8 @@ void uploadIntoGrowingStore(GLenum bufferTarget, std::size_t& storeBytes, const 
     glUnmapBuffer(bufferTarget);
 }
 
-void uploadToKeptBuffers(BufferPair& buffers, const sf::Vertex* vertices, std::size_t vertexCount,
-                         const std::uint32_t* indices, std::size_t indexCount)
+void uploadToKeptBuffers(BufferPair& buffers, const sf::Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
+                         std::size_t indexCount)
 {
     glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
     uploadIntoGrowingStore(GL_ARRAY_BUFFER, buffers.vertexStoreBytes, vertices, vertexCount * sizeof(sf::Vertex));
@@ -164,8 +164,8 @@ void drawWithClientArrays(const sf::Vertex* vertices, std::size_t vertexCount, c
     detail::setVertexPointers(reinterpret_cast<const char*>(vertices), texCoords);
     // The range spares the driver a scan of the indices for how many
     // vertices to copy.
-    glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(vertexCount - 1), static_cast<GLsizei>(indexCount),
-                        GL_UNSIGNED_INT, indices);
+    glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(vertexCount - 1), static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT,
+                        indices);
 }
 
 // Each grows to the largest draw seen and is then reused without allocating.
@@ -190,8 +190,8 @@ void expand(std::vector<sf::Vertex>& expanded, const sf::Vertex* vertices, const
     ++uploadCount;
 }
 
-void drawExpanded(sf::RenderTarget& target, const sf::Vertex* vertices, const std::uint32_t* indices,
-                  std::size_t indexCount, const sf::RenderStates& states)
+void drawExpanded(sf::RenderTarget& target, const sf::Vertex* vertices, const std::uint32_t* indices, std::size_t indexCount,
+                  const sf::RenderStates& states)
 {
     std::vector<sf::Vertex>& expanded = perDrawExpansion();
     expand(expanded, vertices, indices, indexCount);
@@ -206,8 +206,7 @@ void uploadKept(const UploadedTriangles& triangles)
         expand(keptExpansion(), triangles.vertices, triangles.indices, triangles.indexCount);
         return;
     }
-    uploadToKeptBuffers(streamBuffers().kept, triangles.vertices, triangles.vertexCount, triangles.indices,
-                    triangles.indexCount);
+    uploadToKeptBuffers(streamBuffers().kept, triangles.vertices, triangles.vertexCount, triangles.indices, triangles.indexCount);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -277,8 +276,8 @@ UploadedTriangles uploadIndexedTriangles(sf::RenderTarget& target, const sf::Ver
 
 void drawUploadedTriangles(sf::RenderTarget& target, const UploadedTriangles& uploaded, const sf::RenderStates& states)
 {
-    if (uploaded.vertexCount == 0 || uploaded.indexCount == 0 || uploaded.vertices == nullptr ||
-        uploaded.indices == nullptr || !target.setActive(true))
+    if (uploaded.vertexCount == 0 || uploaded.indexCount == 0 || uploaded.vertices == nullptr || uploaded.indices == nullptr ||
+        !target.setActive(true))
         return;
     if (uploaded.strategy != IndexedDrawStrategy::ClientArrays && uploaded.upload != keptUploads)
     {

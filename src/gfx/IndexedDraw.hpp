@@ -17,9 +17,9 @@ namespace wf
 // states, or we expand the indices into a plain triangle list for SFML.
 enum class IndexedDrawStrategy
 {
-    StreamingBuffers,  // orphaned stream-draw VBO + element buffer, glDrawElements
-    ClientArrays,      // glDrawElements straight from main memory
-    ExpandedTriangles  // one sf::Vertex per index, RenderTarget::draw(sf::Triangles)
+    StreamingBuffers, // orphaned stream-draw VBO + element buffer, glDrawElements
+    ClientArrays,     // glDrawElements straight from main memory
+    ExpandedTriangles // one sf::Vertex per index, RenderTarget::draw(sf::Triangles)
 };
 
 // Process-wide; the default is the one measured fastest here. Exposed so the

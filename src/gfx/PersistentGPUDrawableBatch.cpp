@@ -45,7 +45,7 @@ struct ContextLock : sf::GlResource
 
 bool versionAtLeast(int major, int minor)
 {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* version  = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int         gotMajor = 0, gotMinor = 0;
     if (version == nullptr || std::sscanf(version, "%d.%d", &gotMajor, &gotMinor) != 2)
         return false;
@@ -81,23 +81,23 @@ struct PersistentRing : sf::GlResource
 
     struct Region
     {
-        GLsync            fences[maxFences]{};
-        sf::Uint64        fenceContexts[maxFences]{};
-        std::size_t       fenceCount = 0;
+        GLsync               fences[maxFences]{};
+        sf::Uint64           fenceContexts[maxFences]{};
+        std::size_t          fenceCount = 0;
         detail::QuadIndexRun quadRun;
     };
 
-    PFNGLGENBUFFERSPROC         genBuffers{};
-    PFNGLDELETEBUFFERSPROC      deleteBuffers{};
-    PFNGLBINDBUFFERPROC         bindBuffer{};
-    PFNGLBUFFERSTORAGEPROC      bufferStorage{};
-    PFNGLMAPBUFFERRANGEPROC     mapBufferRange{};
-    PFNGLUNMAPBUFFERPROC        unmapBuffer{};
-    PFNGLCOPYBUFFERSUBDATAPROC  copyBufferSubData{};
-    PFNGLDRAWRANGEELEMENTSPROC  drawRangeElements{};
-    PFNGLFENCESYNCPROC          fenceSync{};
-    PFNGLCLIENTWAITSYNCPROC     clientWaitSync{};
-    PFNGLDELETESYNCPROC         deleteSync{};
+    PFNGLGENBUFFERSPROC        genBuffers{};
+    PFNGLDELETEBUFFERSPROC     deleteBuffers{};
+    PFNGLBINDBUFFERPROC        bindBuffer{};
+    PFNGLBUFFERSTORAGEPROC     bufferStorage{};
+    PFNGLMAPBUFFERRANGEPROC    mapBufferRange{};
+    PFNGLUNMAPBUFFERPROC       unmapBuffer{};
+    PFNGLCOPYBUFFERSUBDATAPROC copyBufferSubData{};
+    PFNGLDRAWRANGEELEMENTSPROC drawRangeElements{};
+    PFNGLFENCESYNCPROC         fenceSync{};
+    PFNGLCLIENTWAITSYNCPROC    clientWaitSync{};
+    PFNGLDELETESYNCPROC        deleteSync{};
 
     std::vector<Region> regions; // sized once, at creation
     std::size_t         current = 0;
@@ -216,8 +216,8 @@ struct PersistentRing : sf::GlResource
         const auto [buffer, mapped] = createMapped(regions.size() * capacity * sizeof(T));
         if (mapped == nullptr)
         {
-            sf::err() << "Cannot grow the persistent batch's buffer to " << regions.size() * capacity * sizeof(T)
-                      << " bytes" << std::endl;
+            sf::err() << "Cannot grow the persistent batch's buffer to " << regions.size() * capacity * sizeof(T) << " bytes"
+                      << std::endl;
             std::abort();
         }
         bindBuffer(GL_COPY_READ_BUFFER, array.m_buffer);
@@ -271,7 +271,8 @@ template class MappedRegionArray<std::uint32_t>;
 
 template class DrawableBatchImpl<PersistentGPUStorage>;
 
-std::optional<PersistentGPUStorage> PersistentGPUStorage::create(std::size_t regionCount, const GpuBufferCapabilities& capabilities)
+std::optional<PersistentGPUStorage> PersistentGPUStorage::create(std::size_t                  regionCount,
+                                                                 const GpuBufferCapabilities& capabilities)
 {
     if (!capabilities.bufferStorage || !capabilities.fences)
     {
@@ -284,9 +285,9 @@ std::optional<PersistentGPUStorage> PersistentGPUStorage::create(std::size_t reg
         return std::nullopt;
     }
 
-    const ContextLock lock;
+    const ContextLock    lock;
     PersistentGPUStorage storage;
-    storage.m_ring = std::make_unique<detail::PersistentRing>();
+    storage.m_ring               = std::make_unique<detail::PersistentRing>();
     detail::PersistentRing& ring = *storage.m_ring;
     if (const std::string missing = ring.loadFunctions(); !missing.empty())
     {
@@ -410,7 +411,7 @@ std::size_t PersistentGPUStorage::growthCount() const
     return m_ring ? m_ring->growths : 0;
 }
 
-std::optional<PersistentGPUDrawableBatch> PersistentGPUDrawableBatch::create(std::size_t regionCount,
+std::optional<PersistentGPUDrawableBatch> PersistentGPUDrawableBatch::create(std::size_t                  regionCount,
                                                                              const GpuBufferCapabilities& capabilities)
 {
     std::optional<PersistentGPUStorage> storage = PersistentGPUStorage::create(regionCount, capabilities);

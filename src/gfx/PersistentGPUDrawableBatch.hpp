@@ -95,7 +95,8 @@ public:
 
     // Empty, with one line on sf::err(), where the capabilities lack buffer
     // storage or fences or GL refuses the buffers.
-    [[nodiscard]] static std::optional<PersistentGPUStorage> create(std::size_t regionCount, const GpuBufferCapabilities& capabilities);
+    [[nodiscard]] static std::optional<PersistentGPUStorage> create(std::size_t                  regionCount,
+                                                                    const GpuBufferCapabilities& capabilities);
 
     PersistentGPUStorage();
     PersistentGPUStorage(PersistentGPUStorage&& other) noexcept;
@@ -129,8 +130,8 @@ class PersistentGPUDrawableBatch : public BatchTransformable, public DrawableBat
 public:
     // Three regions let the CPU fill one frame while the GPU may still draw
     // the two before it.
-    [[nodiscard]] static std::optional<PersistentGPUDrawableBatch> create(
-        std::size_t regionCount = 3, const GpuBufferCapabilities& capabilities = queryGpuBufferCapabilities());
+    [[nodiscard]] static std::optional<PersistentGPUDrawableBatch>
+    create(std::size_t regionCount = 3, const GpuBufferCapabilities& capabilities = queryGpuBufferCapabilities());
 
     [[nodiscard]] FenceWaitCounts fenceWaitCounts() const { return m_storage.fenceWaitCounts(); }
 };

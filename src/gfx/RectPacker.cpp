@@ -23,12 +23,13 @@ void reportFailure(sf::Vector2u size, const char* reason)
 // exactly once, when it is made.
 struct RectPacker::Impl
 {
-    sf::Vector2u                        size;
-    stbrp_context                       context{};
-    std::array<stbrp_node, nodeCount>   nodes{};
+    sf::Vector2u                      size;
+    stbrp_context                     context{};
+    std::array<stbrp_node, nodeCount> nodes{};
 };
 
-RectPacker::RectPacker(sf::Vector2u size) : m_impl(std::make_unique<Impl>())
+RectPacker::RectPacker(sf::Vector2u size) :
+m_impl(std::make_unique<Impl>())
 {
     m_impl->size = size;
     stbrp_init_target(&m_impl->context, static_cast<int>(size.x), static_cast<int>(size.y), m_impl->nodes.data(), nodeCount);
@@ -36,8 +37,8 @@ RectPacker::RectPacker(sf::Vector2u size) : m_impl(std::make_unique<Impl>())
     stbrp_setup_allow_out_of_mem(&m_impl->context, 0);
 }
 
-RectPacker::~RectPacker()                                = default;
-RectPacker::RectPacker(RectPacker&& rhs) noexcept        = default;
+RectPacker::~RectPacker()                                    = default;
+RectPacker::RectPacker(RectPacker&& rhs) noexcept            = default;
 RectPacker& RectPacker::operator=(RectPacker&& rhs) noexcept = default;
 
 std::optional<sf::Vector2u> RectPacker::pack(sf::Vector2u size)

@@ -132,7 +132,7 @@ void Shape::updateFillTexCoords()
     {
         const float xRatio = m_insideBounds.width > 0.f ? (vertex.position.x - m_insideBounds.left) / m_insideBounds.width : 0.f;
         const float yRatio = m_insideBounds.height > 0.f ? (vertex.position.y - m_insideBounds.top) / m_insideBounds.height : 0.f;
-        vertex.texCoords   = {m_textureRect.left + m_textureRect.width * xRatio, m_textureRect.top + m_textureRect.height * yRatio};
+        vertex.texCoords = {m_textureRect.left + m_textureRect.width * xRatio, m_textureRect.top + m_textureRect.height * yRatio};
     }
 }
 
@@ -193,7 +193,9 @@ void Shape::updateOutline()
     m_bounds = boundsOf(m_outlineVertices);
 }
 
-CircleShape::CircleShape(float radius, std::size_t pointCount) : m_radius(radius), m_pointCount(pointCount)
+CircleShape::CircleShape(float radius, std::size_t pointCount) :
+m_radius(radius),
+m_pointCount(pointCount)
 {
     rebuild();
 }
@@ -275,14 +277,15 @@ void CircleShape::rebuild()
     updateGeometry(m_points.data(), m_points.size());
 }
 
-RectangleShape::RectangleShape(sf::Vector2f size) : m_size(size)
+RectangleShape::RectangleShape(sf::Vector2f size) :
+m_size(size)
 {
     setSize(size);
 }
 
 void RectangleShape::setSize(sf::Vector2f size)
 {
-    m_size                        = size;
+    m_size                       = size;
     const sf::Vector2f points[4] = {{0.f, 0.f}, {size.x, 0.f}, {size.x, size.y}, {0.f, size.y}};
     updateGeometry(points, 4);
 }

@@ -22,10 +22,10 @@ namespace wf
 class Shape
 {
 public:
-    void setPosition(sf::Vector2f position) { m_position = position; }
-    void setScale(sf::Vector2f scale) { m_scale = scale; }
-    void setOrigin(sf::Vector2f origin) { m_origin = origin; }
-    void setRotation(float radians) { m_rotation = radians; }
+    void                       setPosition(sf::Vector2f position) { m_position = position; }
+    void                       setScale(sf::Vector2f scale) { m_scale = scale; }
+    void                       setOrigin(sf::Vector2f origin) { m_origin = origin; }
+    void                       setRotation(float radians) { m_rotation = radians; }
     [[nodiscard]] sf::Vector2f getPosition() const { return m_position; }
     [[nodiscard]] sf::Vector2f getScale() const { return m_scale; }
     [[nodiscard]] sf::Vector2f getOrigin() const { return m_origin; }

@@ -14,6 +14,7 @@ sf::FloatRect getLocalBounds(const Sprite& sprite)
 
 sf::FloatRect getGlobalBounds(const Sprite& sprite)
 {
-    return transformRect(makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotationRadians), getLocalBounds(sprite));
+    return transformRect(makeTransform(sprite.position, sprite.scale, sprite.origin, sprite.rotationRadians),
+                         getLocalBounds(sprite));
 }
 } // namespace wf

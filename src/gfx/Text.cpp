@@ -26,13 +26,13 @@ const std::array<std::uint32_t, patternQuads * 6>& quadIndexPattern()
         std::array<std::uint32_t, patternQuads * 6> indices{};
         for (std::uint32_t k = 0; k < patternQuads; ++k)
         {
-            const std::uint32_t b  = 4 * k;
-            indices[6 * k + 0]     = b;
-            indices[6 * k + 1]     = b + 1;
-            indices[6 * k + 2]     = b + 2;
-            indices[6 * k + 3]     = b + 1;
-            indices[6 * k + 4]     = b + 2;
-            indices[6 * k + 5]     = b + 3;
+            const std::uint32_t b = 4 * k;
+            indices[6 * k + 0]    = b;
+            indices[6 * k + 1]    = b + 1;
+            indices[6 * k + 2]    = b + 2;
+            indices[6 * k + 3]    = b + 1;
+            indices[6 * k + 4]    = b + 2;
+            indices[6 * k + 5]    = b + 3;
         }
         return indices;
     }();
@@ -137,7 +137,9 @@ void writeLineQuad(sf::Vertex* out, float lineLength, float lineTop, sf::Color c
 } // namespace
 
 Text::Text(const Font& font, std::string_view string, unsigned int characterSize) :
-    m_font(&font), m_string(string), m_characterSize(characterSize)
+m_font(&font),
+m_string(string),
+m_characterSize(characterSize)
 {
 }
 
@@ -311,9 +313,9 @@ void Text::ensureGeometryUpdate() const
     if (m_vertices.capacity() < vertexCount)
         m_vertices.reserve(std::max(vertexCount, std::max(roomyVertexCount, 2 * m_vertices.capacity())));
     m_vertices.resize(vertexCount);
-    sf::Vertex*       outlineOut   = m_vertices.data();
-    sf::Vertex* const fillBegin    = m_vertices.data() + (outlined ? runQuadsMax * 4 : 0);
-    sf::Vertex*       fillOut      = fillBegin;
+    sf::Vertex*       outlineOut = m_vertices.data();
+    sf::Vertex* const fillBegin  = m_vertices.data() + (outlined ? runQuadsMax * 4 : 0);
+    sf::Vertex*       fillOut    = fillBegin;
 
     const Font&        font               = *m_font;
     const unsigned int size               = m_characterSize;

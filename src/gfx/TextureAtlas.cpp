@@ -25,12 +25,14 @@ void drainGlErrors()
 }
 } // namespace
 
-TextureAtlas::TextureAtlas(sf::Texture&& texture) : m_rectPacker(texture.getSize())
+TextureAtlas::TextureAtlas(sf::Texture&& texture) :
+m_rectPacker(texture.getSize())
 {
     m_texture.swap(texture);
 }
 
-TextureAtlas::TextureAtlas(TextureAtlas&& rhs) noexcept : m_rectPacker(std::move(rhs.m_rectPacker))
+TextureAtlas::TextureAtlas(TextureAtlas&& rhs) noexcept :
+m_rectPacker(std::move(rhs.m_rectPacker))
 {
     m_texture.swap(rhs.m_texture);
 }

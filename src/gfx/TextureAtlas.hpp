@@ -22,8 +22,8 @@ public:
     // of letting a copy duplicate the whole atlas on the GPU.
     TextureAtlas(TextureAtlas&&) noexcept;
     TextureAtlas& operator=(TextureAtlas&&) noexcept;
-    TextureAtlas(const TextureAtlas&)                = delete;
-    TextureAtlas& operator=(const TextureAtlas&)     = delete;
+    TextureAtlas(const TextureAtlas&)            = delete;
+    TextureAtlas& operator=(const TextureAtlas&) = delete;
 
     // RGBA8 pixels, rows from the top, no gaps.
     [[nodiscard]] std::optional<sf::FloatRect> add(const unsigned char* pixels, sf::Vector2u size);
@@ -50,9 +50,9 @@ struct TextureCreateSettings
 
 struct TextureLoadSettings
 {
-    bool          sRgb{false};
-    sf::IntRect   area{};   // empty = whole image
-    bool          smooth{false};
+    bool        sRgb{false};
+    sf::IntRect area{}; // empty = whole image
+    bool        smooth{false};
 };
 
 [[nodiscard]] std::optional<sf::Texture> createTexture(sf::Vector2u size, const TextureCreateSettings& settings);

@@ -60,7 +60,7 @@ inline constexpr float       indexPerRadian = static_cast<float>(sineTableSize) 
     const __m128 whole   = _mm_or_ps(_mm_and_ps(hasPart, chopped), _mm_andnot_ps(hasPart, turns));
     const __m128 wrapped = _mm_sub_ps(radians, _mm_mul_ps(whole, turn));
     // Adding 0 to the others changes none: a difference is never -0 here.
-    const __m128 lifted  = _mm_add_ps(wrapped, _mm_and_ps(_mm_cmplt_ps(wrapped, zero), turn));
+    const __m128 lifted = _mm_add_ps(wrapped, _mm_and_ps(_mm_cmplt_ps(wrapped, zero), turn));
     return _mm_or_ps(_mm_and_ps(inTurn, radians), _mm_andnot_ps(inTurn, lifted));
 }
 #endif
@@ -85,7 +85,8 @@ struct SineCosine
     return {table[index], table[(index + quarterTurn) & (sineTableSize - 1)]};
 }
 
-[[nodiscard]] inline Transform makeTransform(sf::Vector2f position, sf::Vector2f scale, sf::Vector2f origin, float rotationRadians)
+[[nodiscard]] inline Transform makeTransform(sf::Vector2f position, sf::Vector2f scale, sf::Vector2f origin,
+                                             float rotationRadians)
 {
     const auto [sine, cosine] = sineCosine(rotationRadians);
 

@@ -15,7 +15,7 @@ namespace wf
                                      transform.transformPoint({rect.left, rect.top + rect.height}),
                                      transform.transformPoint({rect.left + rect.width, rect.top}),
                                      transform.transformPoint({rect.left + rect.width, rect.top + rect.height})};
-    float left = corners[0].x, top = corners[0].y, right = corners[0].x, bottom = corners[0].y;
+    float              left = corners[0].x, top = corners[0].y, right = corners[0].x, bottom = corners[0].y;
     for (const sf::Vector2f& corner : corners)
     {
         left   = std::min(left, corner.x);

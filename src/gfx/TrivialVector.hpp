@@ -21,7 +21,10 @@ public:
 
     TrivialVector(const TrivialVector&)            = delete;
     TrivialVector& operator=(const TrivialVector&) = delete;
-    TrivialVector(TrivialVector&& rhs) noexcept : m_begin(rhs.m_begin), m_end(rhs.m_end), m_capacityEnd(rhs.m_capacityEnd)
+    TrivialVector(TrivialVector&& rhs) noexcept :
+    m_begin(rhs.m_begin),
+    m_end(rhs.m_end),
+    m_capacityEnd(rhs.m_capacityEnd)
     {
         rhs.m_begin = rhs.m_end = rhs.m_capacityEnd = nullptr;
     }
@@ -93,4 +96,3 @@ private:
     T* m_capacityEnd{nullptr};
 };
 } // namespace wf
-

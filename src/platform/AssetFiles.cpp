@@ -20,10 +20,7 @@ struct Bytes
     const unsigned char* data;
     std::size_t          size;
 
-    [[nodiscard]] bool has(std::size_t offset, std::size_t count) const
-    {
-        return offset <= size && count <= size - offset;
-    }
+    [[nodiscard]] bool has(std::size_t offset, std::size_t count) const { return offset <= size && count <= size - offset; }
     [[nodiscard]] bool tagAt(std::size_t offset, const char* tag) const
     {
         const std::size_t length = std::strlen(tag);
@@ -31,22 +28,16 @@ struct Bytes
     }
     [[nodiscard]] std::uint32_t be32(std::size_t o) const
     {
-        return (std::uint32_t{data[o]} << 24) | (std::uint32_t{data[o + 1]} << 16) |
-               (std::uint32_t{data[o + 2]} << 8) | std::uint32_t{data[o + 3]};
+        return (std::uint32_t{data[o]} << 24) | (std::uint32_t{data[o + 1]} << 16) | (std::uint32_t{data[o + 2]} << 8) |
+               std::uint32_t{data[o + 3]};
     }
-    [[nodiscard]] std::uint16_t be16(std::size_t o) const
-    {
-        return static_cast<std::uint16_t>((data[o] << 8) | data[o + 1]);
-    }
+    [[nodiscard]] std::uint16_t be16(std::size_t o) const { return static_cast<std::uint16_t>((data[o] << 8) | data[o + 1]); }
     [[nodiscard]] std::uint32_t le32(std::size_t o) const
     {
         return std::uint32_t{data[o]} | (std::uint32_t{data[o + 1]} << 8) | (std::uint32_t{data[o + 2]} << 16) |
                (std::uint32_t{data[o + 3]} << 24);
     }
-    [[nodiscard]] std::uint16_t le16(std::size_t o) const
-    {
-        return static_cast<std::uint16_t>(data[o] | (data[o + 1] << 8));
-    }
+    [[nodiscard]] std::uint16_t le16(std::size_t o) const { return static_cast<std::uint16_t>(data[o] | (data[o + 1] << 8)); }
 };
 
 const char* findPngDefect(const Bytes& b)
@@ -89,9 +80,9 @@ const char* findWavDefect(const Bytes& b)
     if (!b.tagAt(0, "RIFF") || !b.tagAt(8, "WAVE"))
         return "not a WAV file (no RIFF/WAVE header)";
 
-    bool        hasFormat   = false;
-    std::size_t blockAlign  = 0;
-    std::size_t offset      = 12;
+    bool        hasFormat  = false;
+    std::size_t blockAlign = 0;
+    std::size_t offset     = 12;
     while (b.has(offset, 8))
     {
         const std::uint32_t length = b.le32(offset + 4);
@@ -185,8 +176,8 @@ std::size_t mpegFrameLength(const Bytes& b, std::size_t offset)
         {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // 2 and 2.5, I
         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // 2 and 2.5, II and III
     }};
-    static constexpr std::array<std::array<unsigned, 3>, 4> rates{{
-        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}}};
+    static constexpr std::array<std::array<unsigned, 3>, 4>  rates{
+        {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}}};
 
     const bool     mpeg1      = version == 3;
     const unsigned layerIndex = 3 - layer; // 0: I, 1: II, 2: III
@@ -317,15 +308,11 @@ const char* kindName(AssetKind kind)
 {
     switch (kind)
     {
-        case AssetKind::Png:
-            return "image";
+        case AssetKind::Png: return "image";
         case AssetKind::Wav:
-        case AssetKind::Ogg:
-            return "sound";
-        case AssetKind::Mp3:
-            return "music";
-        case AssetKind::TrueType:
-            return "font";
+        case AssetKind::Ogg: return "sound";
+        case AssetKind::Mp3: return "music";
+        case AssetKind::TrueType: return "font";
     }
     return "file";
 }
@@ -338,16 +325,11 @@ const char* findAssetDefect(AssetKind kind, const unsigned char* data, std::size
     const Bytes bytes{data, size};
     switch (kind)
     {
-        case AssetKind::Png:
-            return findPngDefect(bytes);
-        case AssetKind::Wav:
-            return findWavDefect(bytes);
-        case AssetKind::Ogg:
-            return findOggDefect(bytes);
-        case AssetKind::Mp3:
-            return findMp3Defect(bytes);
-        case AssetKind::TrueType:
-            return findTrueTypeDefect(bytes);
+        case AssetKind::Png: return findPngDefect(bytes);
+        case AssetKind::Wav: return findWavDefect(bytes);
+        case AssetKind::Ogg: return findOggDefect(bytes);
+        case AssetKind::Mp3: return findMp3Defect(bytes);
+        case AssetKind::TrueType: return findTrueTypeDefect(bytes);
     }
     return "unknown kind of file";
 }

@@ -23,8 +23,7 @@ std::optional<AudioContext> AudioContext::create()
     const char* defaultDevice = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
     if (defaultDevice == nullptr)
     {
-        sf::err() << "Error creating `AudioContext`: OpenAL reports no audio back end -- " << noDeviceHint
-                  << std::endl;
+        sf::err() << "Error creating `AudioContext`: OpenAL reports no audio back end -- " << noDeviceHint << std::endl;
         return std::nullopt;
     }
 
@@ -35,7 +34,8 @@ std::optional<AudioContext> AudioContext::create()
 
 AudioContext::~AudioContext() = default;
 
-AudioContext::AudioContext(AudioContext&& rhs) noexcept : m_owns(std::exchange(rhs.m_owns, false))
+AudioContext::AudioContext(AudioContext&& rhs) noexcept :
+m_owns(std::exchange(rhs.m_owns, false))
 {
 }
 
@@ -54,8 +54,8 @@ std::optional<PlaybackDevice> PlaybackDevice::createDefault(AudioContext& /* aud
     ALCdevice* device = alcOpenDevice(nullptr);
     if (device == nullptr)
     {
-        sf::err() << "Error opening the default playback device: there is no audio output device -- "
-                  << noDeviceHint << std::endl;
+        sf::err() << "Error opening the default playback device: there is no audio output device -- " << noDeviceHint
+                  << std::endl;
         return std::nullopt;
     }
 
@@ -71,8 +71,8 @@ std::optional<PlaybackDevice> PlaybackDevice::createDefault(AudioContext& /* aud
 PlaybackDevice::~PlaybackDevice() = default;
 
 PlaybackDevice::PlaybackDevice(PlaybackDevice&& rhs) noexcept :
-    m_name(std::move(rhs.m_name)),
-    m_owns(std::exchange(rhs.m_owns, false))
+m_name(std::move(rhs.m_name)),
+m_owns(std::exchange(rhs.m_owns, false))
 {
 }
 

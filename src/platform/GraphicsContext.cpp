@@ -33,7 +33,8 @@ void uninstall(const void* owner)
 }
 } // namespace
 
-GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
+GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) :
+m_impl(std::move(impl))
 {
 }
 

@@ -142,8 +142,8 @@ void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& e
         case sf::Event::MouseButtonReleased:
         {
             const bool pressed = event.type == sf::Event::MouseButtonPressed;
-            io.MousePos = ImVec2(static_cast<float>(event.mouseButton.x), static_cast<float>(event.mouseButton.y));
-            const int index = mouseButtonIndex(event.mouseButton.button);
+            io.MousePos        = ImVec2(static_cast<float>(event.mouseButton.x), static_cast<float>(event.mouseButton.y));
+            const int index    = mouseButtonIndex(event.mouseButton.button);
             if (index < 0)
                 break;
             buttons.held[index] = pressed;
@@ -181,9 +181,7 @@ void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& e
             else
                 io.MouseWheelH += event.mouseWheelScroll.delta;
             break;
-        case sf::Event::MouseLeft:
-            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-            break;
+        case sf::Event::MouseLeft: io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX); break;
         case sf::Event::KeyPressed:
         case sf::Event::KeyReleased:
         {
@@ -202,16 +200,13 @@ void applyEventToGuiIo(ImGuiIO& io, GuiMouseButtons& buttons, const sf::Event& e
             if (event.text.unicode >= 32 && event.text.unicode != 127)
                 io.AddInputCharacter(event.text.unicode);
             break;
-        case sf::Event::GainedFocus:
-            io.AddFocusEvent(true);
-            break;
+        case sf::Event::GainedFocus: io.AddFocusEvent(true); break;
         case sf::Event::LostFocus:
             // Nothing stays held once the window has lost keyboard and mouse.
             buttons.held = {};
             io.AddFocusEvent(false);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -15,12 +15,12 @@ namespace wf
 {
 struct Mp3Music::Impl
 {
-    mpg123_handle*        handle{nullptr};
-    long                  sampleRate{0};
-    int                   channelCount{0};
+    mpg123_handle*         handle{nullptr};
+    long                   sampleRate{0};
+    int                    channelCount{0};
     std::vector<sf::Int16> buffer;
-    bool                  failed{false};
-    sf::Time              duration{};
+    bool                   failed{false};
+    sf::Time               duration{};
 
     ~Impl()
     {
@@ -47,7 +47,8 @@ void reportOpenFailure(const std::string& path, const char* reason)
 }
 } // namespace
 
-Mp3Music::Mp3Music() : m_impl(std::make_unique<Impl>())
+Mp3Music::Mp3Music() :
+m_impl(std::make_unique<Impl>())
 {
 }
 

@@ -32,7 +32,9 @@ std::unique_ptr<sf::Image> decodePngQuietly(const std::string& path)
     return image;
 }
 
-PngPreload::PngPreload(std::vector<std::string> paths) : m_paths(std::move(paths)), m_promises(m_paths.size())
+PngPreload::PngPreload(std::vector<std::string> paths) :
+m_paths(std::move(paths)),
+m_promises(m_paths.size())
 {
     for (auto& promise : m_promises)
         m_futures.push_back(promise.get_future());

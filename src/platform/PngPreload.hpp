@@ -32,11 +32,11 @@ public:
     [[nodiscard]] std::unique_ptr<sf::Image> take(std::size_t index);
 
 private:
-    std::vector<std::string>                             m_paths;
+    std::vector<std::string>                              m_paths;
     std::vector<std::promise<std::unique_ptr<sf::Image>>> m_promises;
     std::vector<std::future<std::unique_ptr<sf::Image>>>  m_futures;
-    std::atomic<bool>                                    m_stop{false};
-    std::thread                                          m_thread;
+    std::atomic<bool>                                     m_stop{false};
+    std::thread                                           m_thread;
 };
 
 // The whole decode without a word on failure: the file's bytes, the

@@ -13,8 +13,8 @@ namespace wf
 {
 // The sound files in load order, one per SoundId.
 inline constexpr std::array<const char*, soundCount> soundFilePaths{
-    "resources/pop.wav",     "resources/shine.ogg",   "resources/click2.wav",    "resources/purrmeow.ogg",
-    "resources/grab.ogg",    "resources/drop.ogg",    "resources/scratch.ogg",   "resources/buy.ogg",
+    "resources/pop.wav",       "resources/shine.ogg",    "resources/click2.wav",  "resources/purrmeow.ogg",
+    "resources/grab.ogg",      "resources/drop.ogg",     "resources/scratch.ogg", "resources/buy.ogg",
     "resources/explosion.ogg", "resources/makebomb.ogg", "resources/hex.ogg"};
 
 // Loads a WAV or Ogg Vorbis file into the buffer after checking that it is
@@ -36,7 +36,7 @@ public:
 
     // One sound per buffer, in load order; scratch at volume 35, explosion at
     // 75, all others at 100, every pitch 1. Call once all buffers are filled.
-    void createSounds();
+    void               createSounds();
     [[nodiscard]] bool hasSounds() const { return m_sounds[0].has_value(); }
 
     [[nodiscard]] sf::Sound&       getSound(SoundId id) { return *m_sounds[index(id)]; }

@@ -42,8 +42,8 @@ sf::Vector2i centredWindowPosition(const sf::VideoMode& desktop, sf::Vector2u wi
 
 void createWindow(sf::RenderWindow& window, const WindowSettings& settings)
 {
-    window.create(sf::VideoMode(settings.size.x, settings.size.y, settings.bitsPerPixel), settings.title,
-                  toWindowStyle(settings), settings.contextSettings);
+    window.create(sf::VideoMode(settings.size.x, settings.size.y, settings.bitsPerPixel), settings.title, toWindowStyle(settings),
+                  settings.contextSettings);
     // SFML 2.5 centres a new X11 window vertically with the display's width
     // instead of its height, which pushes a 1366 x 768 window off the bottom
     // of a 1366 x 768 screen. Centre it ourselves, never past the top-left.
@@ -55,7 +55,6 @@ void createWindow(sf::RenderWindow& window, const WindowSettings& settings)
 
 bool isClosedOrEscapeKeyPressed(const sf::Event& event)
 {
-    return event.type == sf::Event::Closed ||
-           (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape);
+    return event.type == sf::Event::Closed || (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape);
 }
 } // namespace wf

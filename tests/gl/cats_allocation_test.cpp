@@ -65,7 +65,7 @@ TEST_F(CatAllocation, ActingCatsDoNotAllocateOnceWarm)
     for (const Cat& cat : state.cats)
         ASSERT_GE(cat.hits, 10) << "every cat must be acting for this test to mean anything";
 
-    const i32 hitsBefore = state.cats[0].hits;
+    const i32         hitsBefore        = state.cats[0].hits;
     const std::size_t allocationsBefore = test::allocationCount();
     for (int i = 0; i < 50; ++i)
         oneFrame();

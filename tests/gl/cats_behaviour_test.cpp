@@ -58,8 +58,8 @@ TEST_F(CatBehaviour, StatusTextShowsZeroHitsAndTheSuffixBeforeTheFirstAction)
         CatType     type;
         const char* status;
     };
-    const Case cases[] = {{CatType::Normal, "0 pops"}, {CatType::Uni, "0 shines"}, {CatType::Devil, "0 IEDs"},
-                          {CatType::Witch, "0 hexes"}};
+    const Case cases[] = {
+        {CatType::Normal, "0 pops"}, {CatType::Uni, "0 shines"}, {CatType::Devil, "0 IEDs"}, {CatType::Witch, "0 hexes"}};
     for (const Case& c : cases)
         placeCat(c.type, {500.f + 1000.f * static_cast<float>(state.cats.size()), 400.f});
 
@@ -74,7 +74,7 @@ TEST_F(CatBehaviour, StatusTextShowsZeroHitsAndTheSuffixBeforeTheFirstAction)
 
 TEST_F(CatBehaviour, ReadyCatWaitsAtItsCooldownAndActsInTheFirstFrameABubbleEnters)
 {
-    Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
+    Cat&    cat    = placeCat(CatType::Normal, {500.f, 400.f});
     Bubble& bubble = addBubble({800.f, 400.f});
 
     for (int i = 0; i < 80; ++i)
@@ -122,7 +122,7 @@ TEST_F(CatBehaviour, OrdinaryCatEarnsThePoppedBubblesBaseValue)
         state.money         = 0;
         state.comboUnlocked = true;
         state.comboCount    = 5;
-        Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
+        Cat& cat            = placeCat(CatType::Normal, {500.f, 400.f});
         makeReady(state, cat);
         addBubble({520.f, 400.f}, c.type);
 
@@ -257,7 +257,7 @@ TEST_F(CatBehaviour, UnicatAndDevilcatActOnACircleOffsetByAHundredPixels)
         state.cats.clear();
         state.bubbles.clear();
         const sf::Vector2f at{700.f, 384.f};
-        Cat& cat = placeCat(c.type, at);
+        Cat&               cat = placeCat(c.type, at);
         makeReady(state, cat);
 
         // Right beside the cat: only a cat whose circle is on itself reaches it.
@@ -311,7 +311,7 @@ TEST_F(CatBehaviour, WitchPutsHerPawOnAHexedCatOnADrawAboveFifty)
     {
         state.cats.clear();
         state.particles.clear();
-        Cat&               witch  = placeCat(CatType::Witch, {1000.f, 400.f});
+        Cat&               witch = placeCat(CatType::Witch, {1000.f, 400.f});
         const sf::Vector2f hexed{1100.f, 460.f};
         placeCat(CatType::Normal, hexed);
         makeReady(state, witch);
@@ -391,8 +391,8 @@ TEST_F(CatBehaviour, HexedCatActsThisFrameWhenAfterTheWitchAndNextFrameWhenBefor
 
 TEST_F(CatBehaviour, HexedCatActsEvenWhileCarried)
 {
-    Cat& witch   = placeCat(CatType::Witch, {1150.f, 400.f});
-    Cat& carried = placeCat(CatType::Normal, {1300.f, 400.f});
+    Cat& witch            = placeCat(CatType::Witch, {1150.f, 400.f});
+    Cat& carried          = placeCat(CatType::Normal, {1300.f, 400.f});
     carried.cooldownTimer = -1000.f;
     makeReady(state, witch);
     addBubble({1310.f, 400.f});
@@ -443,7 +443,7 @@ TEST_F(CatBehaviour, IdlePawFadeStepsAndStopsBelowEleven)
 
 TEST_F(CatBehaviour, StatusPulseDecaysToRestAndScalesTheText)
 {
-    Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
+    Cat& cat                = placeCat(CatType::Normal, {500.f, 400.f});
     cat.statusPulseScale    = 1.5f;
     cat.statusPulseRotation = -0.21f;
     cat.cooldownTimer       = -5000.f; // no action to restart the pulse
@@ -486,7 +486,7 @@ TEST_F(CatBehaviour, StatusPulseDecaysToRestAndScalesTheText)
 
 TEST_F(CatBehaviour, CatsBelowZeroCooldownAreHalfTransparent)
 {
-    Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
+    Cat& cat          = placeCat(CatType::Normal, {500.f, 400.f});
     cat.cooldownTimer = -100.f;
     frame(50.f);
     EXPECT_EQ(cat.bodySprite.color.a, 128);

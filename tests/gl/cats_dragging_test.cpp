@@ -22,7 +22,7 @@ protected:
 
 TEST_F(CatDragging, GrabBoxIncludesLeftAndTopEdgesOnly)
 {
-    Cat& cat = placeCat(CatType::Normal, {500.f, 400.f});
+    Cat& cat                = placeCat(CatType::Normal, {500.f, 400.f});
     cat.bodySprite.position = {500.f, 400.f}; // box [460, 540) x [370, 430)
     state.catDragEnabled    = true;
 

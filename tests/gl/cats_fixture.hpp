@@ -84,15 +84,15 @@ protected:
 
     [[nodiscard]] std::size_t particlesOfType(ParticleType type) const
     {
-        return static_cast<std::size_t>(std::count_if(state.particles.begin(), state.particles.end(),
-                             [type](const Particle& p) { return p.type == type; }));
+        return static_cast<std::size_t>(
+            std::count_if(state.particles.begin(), state.particles.end(), [type](const Particle& p) { return p.type == type; }));
     }
 
-    std::optional<Font>& font{test::sharedGameFont().font};
-    AtlasRects           rects{makeTestRects()};
+    std::optional<Font>&       font{test::sharedGameFont().font};
+    AtlasRects                 rects{makeTestRects()};
     test::RecordingSoundPlayer sounds;
-    GameResources        resources{rects, *font, sounds};
-    GameState            state;
-    RealtimeInput        input;
+    GameResources              resources{rects, *font, sounds};
+    GameState                  state;
+    RealtimeInput              input;
 };
 } // namespace wf::cats_test

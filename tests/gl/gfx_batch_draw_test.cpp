@@ -24,12 +24,9 @@ std::string strategyName(const testing::TestParamInfo<wf::IndexedDrawStrategy>& 
 {
     switch (info.param)
     {
-        case wf::IndexedDrawStrategy::StreamingBuffers:
-            return "StreamingBuffers";
-        case wf::IndexedDrawStrategy::ClientArrays:
-            return "ClientArrays";
-        case wf::IndexedDrawStrategy::ExpandedTriangles:
-            return "ExpandedTriangles";
+        case wf::IndexedDrawStrategy::StreamingBuffers: return "StreamingBuffers";
+        case wf::IndexedDrawStrategy::ClientArrays: return "ClientArrays";
+        case wf::IndexedDrawStrategy::ExpandedTriangles: return "ExpandedTriangles";
     }
     return "Unknown";
 }
@@ -37,7 +34,8 @@ std::string strategyName(const testing::TestParamInfo<wf::IndexedDrawStrategy>& 
 class BatchDrawTest : public gfxtest::GlTest, public testing::WithParamInterface<wf::IndexedDrawStrategy>
 {
 protected:
-    BatchDrawTest() : m_atlas(gfxtest::makeAtlas(64, false))
+    BatchDrawTest() :
+    m_atlas(gfxtest::makeAtlas(64, false))
     {
         m_previousStrategy = wf::getIndexedDrawStrategy();
         wf::setIndexedDrawStrategy(GetParam());
@@ -235,10 +233,10 @@ TEST_P(BatchDrawTest, OneUploadDrawsTwiceThroughTwoViewsWithOtherDrawsBetween)
     bar.setTextureRect(m_whiteDotRect);
     other.add(bar);
 
-    const std::size_t             beforeUpload = wf::indexedUploadCount();
-    const wf::UploadedTriangles   uploaded     = wf::upload(m_target, batch);
-    const std::size_t             afterUpload  = wf::indexedUploadCount();
-    const sf::RenderStates        states       = wf::withBatchTransform(m_states, batch);
+    const std::size_t           beforeUpload = wf::indexedUploadCount();
+    const wf::UploadedTriangles uploaded     = wf::upload(m_target, batch);
+    const std::size_t           afterUpload  = wf::indexedUploadCount();
+    const sf::RenderStates      states       = wf::withBatchTransform(m_states, batch);
     wf::drawUploadedTriangles(m_target, uploaded, states);
     wf::draw(m_target, other, m_states);
     sf::View moved = m_target.getDefaultView();
@@ -270,8 +268,8 @@ TEST_P(BatchDrawTest, AnEarlierUploadStillDrawsItsOwnArraysAfterALaterOne)
     second.add(bar);
     second.add(bar); // more vertices and indices than the first has
 
-    const wf::UploadedTriangles a = wf::upload(m_target, first);
-    const wf::UploadedTriangles b = wf::upload(m_target, second);
+    const wf::UploadedTriangles a      = wf::upload(m_target, first);
+    const wf::UploadedTriangles b      = wf::upload(m_target, second);
     const std::size_t           before = wf::indexedUploadCount();
     wf::drawUploadedTriangles(m_target, a, m_states);
     wf::drawUploadedTriangles(m_target, a, m_states);

@@ -33,12 +33,13 @@ sf::Image discImage(unsigned int size, sf::Color tint)
         for (unsigned int x = 0; x < size; ++x)
         {
             const float dx = static_cast<float>(x) + 0.5f - radius, dy = static_cast<float>(y) + 0.5f - radius;
-            const float d  = std::sqrt(dx * dx + dy * dy) / radius;
+            const float d = std::sqrt(dx * dx + dy * dy) / radius;
             if (d > 1.f)
                 continue;
             const float light = std::max(0.f, 1.f - std::hypot(dx + radius * 0.4f, dy + radius * 0.4f) / radius);
             auto        mix   = [&](std::uint8_t c) { return static_cast<std::uint8_t>(std::min(255.f, c + 255.f * light)); };
-            image.setPixel(x, y, {mix(tint.r), mix(tint.g), mix(tint.b), static_cast<std::uint8_t>(255.f * (1.f - d * d * 0.6f))});
+            image.setPixel(x, y,
+                           {mix(tint.r), mix(tint.g), mix(tint.b), static_cast<std::uint8_t>(255.f * (1.f - d * d * 0.6f))});
         }
     return image;
 }
@@ -63,7 +64,9 @@ sf::Transform toSfml(const wf::Transform& t)
 class BatchScreenshotTest : public gfxtest::GlTest
 {
 protected:
-    BatchScreenshotTest() : m_atlas(gfxtest::makeAtlas(1024)), m_font(wf::test::openGameFont(m_atlas))
+    BatchScreenshotTest() :
+    m_atlas(gfxtest::makeAtlas(1024)),
+    m_font(wf::test::openGameFont(m_atlas))
     {
         sf::Image dot;
         dot.create(1, 1, sf::Color::White);
@@ -85,11 +88,11 @@ protected:
             if (i % 7 == 3) // mirrored
                 sprite.textureRect = {sprite.textureRect.left + sprite.textureRect.width, sprite.textureRect.top,
                                       -sprite.textureRect.width, sprite.textureRect.height};
-            sprite.position = {20.f + static_cast<float>(i % 9) * 52.f, 30.f + static_cast<float>(i / 9) * 60.f};
-            sprite.origin   = {std::abs(sprite.textureRect.width) / 2.f, sprite.textureRect.height / 2.f};
-            sprite.scale    = {0.6f + 0.1f * static_cast<float>(i % 5), 0.6f + 0.1f * static_cast<float>(i % 5)};
+            sprite.position        = {20.f + static_cast<float>(i % 9) * 52.f, 30.f + static_cast<float>(i / 9) * 60.f};
+            sprite.origin          = {std::abs(sprite.textureRect.width) / 2.f, sprite.textureRect.height / 2.f};
+            sprite.scale           = {0.6f + 0.1f * static_cast<float>(i % 5), 0.6f + 0.1f * static_cast<float>(i % 5)};
             sprite.rotationRadians = static_cast<float>(i) * 0.37f - pi;
-            sprite.color    = {255, static_cast<std::uint8_t>(255 - 5 * i), 255, static_cast<std::uint8_t>(120 + 3 * i)};
+            sprite.color           = {255, static_cast<std::uint8_t>(255 - 5 * i), 255, static_cast<std::uint8_t>(120 + 3 * i)};
             m_sprites.push_back(sprite);
         }
 
@@ -120,9 +123,9 @@ protected:
             sf::Vector2f position;
             float        rotation;
         };
-        for (const Label& label : {Label{"Whiskerfoam", 32, 2.f, {30.f, 250.f}, 0.f},
-                                   Label{"+$1,250", 16, 1.f, {300.f, 40.f}, 0.3f},
-                                   Label{"x12 combo", 24, 1.5f, {200.f, 120.f}, -0.15f}})
+        for (const Label& label :
+             {Label{"Whiskerfoam", 32, 2.f, {30.f, 250.f}, 0.f}, Label{"+$1,250", 16, 1.f, {300.f, 40.f}, 0.3f},
+              Label{"x12 combo", 24, 1.5f, {200.f, 120.f}, -0.15f}})
         {
             wf::Text text(m_font, label.string, label.size);
             text.setOutlineThickness(label.outline);
@@ -161,7 +164,8 @@ protected:
         if (run.size() < 3)
             return;
         sf::RenderStates states = atlasStates();
-        states.transform = toSfml(wf::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation()));
+        states.transform =
+            toSfml(wf::makeTransform(shape.getPosition(), shape.getScale(), shape.getOrigin(), shape.getRotation()));
         m_target.draw(run.data(), run.size(), type, states);
     }
 

@@ -87,13 +87,12 @@ TEST_F(FontTest, GlyphsMatchSfmlsRasterisationOfTheSameFont)
         bool          bold;
         float         outline;
     };
-    const Case cases[] = {{U'x', 24, false, 0.f}, {U'1', 24, false, 1.5f}, {U'$', 32, false, 2.f},
-                          {U'W', 16, true, 0.f},  {U'g', 16, false, 1.f},  {U'@', 32, true, 2.f},
-                          {U'Q', 32, false, 0.f}, {U'j', 16, false, 0.f}};
+    const Case cases[] = {{U'x', 24, false, 0.f}, {U'1', 24, false, 1.5f}, {U'$', 32, false, 2.f}, {U'W', 16, true, 0.f},
+                          {U'g', 16, false, 1.f}, {U'@', 32, true, 2.f},   {U'Q', 32, false, 0.f}, {U'j', 16, false, 0.f}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "U+" << c.codePoint << " size " << c.size << " bold " << c.bold
-                                        << " outline " << c.outline);
+        SCOPED_TRACE(testing::Message() << "U+" << c.codePoint << " size " << c.size << " bold " << c.bold << " outline "
+                                        << c.outline);
         const wf::Glyph& ours   = font.getGlyph(c.codePoint, c.size, c.bold, c.outline);
         const sf::Glyph& theirs = reference.getGlyph(c.codePoint, c.size, c.bold, c.outline);
         EXPECT_EQ(ours.advance, theirs.advance);
@@ -130,8 +129,8 @@ TEST_F(FontTest, CacheHandsOutTheSameGlyphAndPacksNothingTwice)
     wf::TextureAtlas atlas = gfxtest::makeAtlas(512);
     wf::Font         font  = open(&atlas);
 
-    const wf::Glyph& first = font.getGlyph(U'A', 24, false, 1.5f);
-    const sf::Vector2u next = *atlas.getRectPacker().pack({1, 1});
+    const wf::Glyph&   first = font.getGlyph(U'A', 24, false, 1.5f);
+    const sf::Vector2u next  = *atlas.getRectPacker().pack({1, 1});
 
     const wf::Glyph& again = font.getGlyph(U'A', 24, false, 1.5f);
     EXPECT_EQ(&first, &again);
@@ -238,14 +237,14 @@ TEST_F(FontTest, KerningIsWholePixelsIncludingHintingDeltas)
 
 TEST_F(FontTest, OpenFromMemoryAndStreamGiveTheSameGlyphs)
 {
-    std::ifstream              file(gfxtest::gameFontPath(), std::ios::binary);
-    const std::vector<char>    bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream           file(gfxtest::gameFontPath(), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(bytes.empty());
     sf::FileInputStream stream;
     ASSERT_TRUE(stream.open(gfxtest::gameFontPath()));
 
-    wf::TextureAtlas        atlas = gfxtest::makeAtlas(512);
-    wf::Font                fromFile = open(&atlas);
+    wf::TextureAtlas        atlas      = gfxtest::makeAtlas(512);
+    wf::Font                fromFile   = open(&atlas);
     std::optional<wf::Font> fromMemory = wf::Font::openFromMemory(bytes.data(), bytes.size(), &atlas);
     std::optional<wf::Font> fromStream = wf::Font::openFromStream(stream, &atlas);
     ASSERT_TRUE(fromMemory.has_value());

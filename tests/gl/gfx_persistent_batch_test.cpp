@@ -34,7 +34,9 @@ struct HeldContextLock : sf::GlResource
 class PersistentBatchTest : public gfxtest::GlTest
 {
 protected:
-    PersistentBatchTest() : m_atlas(gfxtest::makeAtlas(1024, false)), m_font(wf::test::openGameFont(m_atlas))
+    PersistentBatchTest() :
+    m_atlas(gfxtest::makeAtlas(1024, false)),
+    m_font(wf::test::openGameFont(m_atlas))
     {
         sf::Image dot;
         dot.create(1, 1, sf::Color::White);
@@ -44,9 +46,10 @@ protected:
         gradient.create(16, 16);
         for (unsigned int y = 0; y < 16; ++y)
             for (unsigned int x = 0; x < 16; ++x)
-                gradient.setPixel(x, y, sf::Color(static_cast<sf::Uint8>(16 * x), static_cast<sf::Uint8>(16 * y), 200,
-                                                  static_cast<sf::Uint8>(128 + 8 * x)));
-        m_gradient = *m_atlas.add(gradient);
+                gradient.setPixel(x, y,
+                                  sf::Color(static_cast<sf::Uint8>(16 * x), static_cast<sf::Uint8>(16 * y), 200,
+                                            static_cast<sf::Uint8>(128 + 8 * x)));
+        m_gradient       = *m_atlas.add(gradient);
         m_states.texture = &m_atlas.getTexture();
 
         m_ring.setFillColor({30, 200, 90, 160});
@@ -77,12 +80,12 @@ protected:
         for (int k = 0; k < 12; ++k)
         {
             wf::Sprite sprite;
-            sprite.textureRect = m_gradient;
-            sprite.position    = {20.f + 25.f * static_cast<float>(k) + shift, 30.f + 7.f * static_cast<float>(k % 4)};
-            sprite.origin      = {8.f, 8.f};
-            sprite.scale       = {1.5f + 0.1f * static_cast<float>(k), k % 3 == 0 ? -1.f : 1.2f};
+            sprite.textureRect     = m_gradient;
+            sprite.position        = {20.f + 25.f * static_cast<float>(k) + shift, 30.f + 7.f * static_cast<float>(k % 4)};
+            sprite.origin          = {8.f, 8.f};
+            sprite.scale           = {1.5f + 0.1f * static_cast<float>(k), k % 3 == 0 ? -1.f : 1.2f};
             sprite.rotationRadians = 0.4f * static_cast<float>(k + frame);
-            sprite.color       = {255, 255, 255, static_cast<sf::Uint8>(120 + 10 * k)};
+            sprite.color           = {255, 255, 255, static_cast<sf::Uint8>(120 + 10 * k)};
             batch.add(sprite);
         }
         m_ring.setPosition({90.f + shift, 120.f});
@@ -93,16 +96,16 @@ protected:
         batch.add(m_text);
 
         const sf::Vector2f dot(m_whiteDot.left, m_whiteDot.top);
-        const sf::Vertex   triangles[] = {{{0.f, 0.f}, sf::Color::Cyan, dot},      {{40.f, 0.f}, sf::Color::Magenta, dot},
-                                          {{0.f, 30.f}, sf::Color::Yellow, dot},   {{40.f, 0.f}, sf::Color::Blue, dot},
-                                          {{40.f, 30.f}, sf::Color::White, dot},   {{0.f, 30.f}, sf::Color::Red, dot}};
+        const sf::Vertex   triangles[] = {{{0.f, 0.f}, sf::Color::Cyan, dot},    {{40.f, 0.f}, sf::Color::Magenta, dot},
+                                          {{0.f, 30.f}, sf::Color::Yellow, dot}, {{40.f, 0.f}, sf::Color::Blue, dot},
+                                          {{40.f, 30.f}, sf::Color::White, dot}, {{0.f, 30.f}, sf::Color::Red, dot}};
         batch.addTriangles(wf::makeTransform({250.f, 20.f + shift}, {1.f, 1.f}, {0.f, 0.f}, 0.5f), triangles, 6);
 
         for (std::size_t k = 0; k < extraSprites; ++k)
         {
             wf::Sprite sprite;
-            sprite.textureRect = m_gradient;
-            sprite.position    = {static_cast<float>(k % 300), 170.f + static_cast<float>(k % 17)};
+            sprite.textureRect     = m_gradient;
+            sprite.position        = {static_cast<float>(k % 300), 170.f + static_cast<float>(k % 17)};
             sprite.rotationRadians = 0.01f * static_cast<float>(k);
             batch.add(sprite);
         }
@@ -235,7 +238,9 @@ TEST_F(PersistentBatchTest, WithoutBufferStorageOrFencesCreationFailsNamingWhatI
     const Case cases[] = {
         {{.bufferStorage = false, .fences = true}, "buffer storage", "fences"},
         {{.bufferStorage = true, .fences = false}, "fences", "buffer storage"},
-        {{.bufferStorage = false, .fences = false}, "buffer storage (GL 4.4 or GL_ARB_buffer_storage) and fences (GL 3.2 or GL_ARB_sync)", nullptr},
+        {{.bufferStorage = false, .fences = false},
+         "buffer storage (GL 4.4 or GL_ARB_buffer_storage) and fences (GL 3.2 or GL_ARB_sync)",
+         nullptr},
     };
     for (const Case& c : cases)
     {
@@ -252,7 +257,7 @@ TEST_F(PersistentBatchTest, WithoutBufferStorageOrFencesCreationFailsNamingWhatI
     }
 
     // This machine's context has both, and says nothing.
-    gfxtest::ErrCapture err;
+    gfxtest::ErrCapture             err;
     const wf::GpuBufferCapabilities here = wf::queryGpuBufferCapabilities();
     EXPECT_TRUE(here.bufferStorage);
     EXPECT_TRUE(here.fences);

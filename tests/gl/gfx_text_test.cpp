@@ -24,7 +24,11 @@ constexpr float shear = 0.2094395f;
 class TextTest : public gfxtest::GlTest
 {
 protected:
-    TextTest() : m_atlas(gfxtest::makeAtlas(1024)), m_font(wf::test::openGameFont(m_atlas)) {}
+    TextTest() :
+    m_atlas(gfxtest::makeAtlas(1024)),
+    m_font(wf::test::openGameFont(m_atlas))
+    {
+    }
 
     // Left edge of quad `quad` (its top-left vertex).
     static float quadLeft(const wf::Text& text, std::size_t quad) { return text.getVertices()[4 * quad].position.x; }
@@ -163,7 +167,7 @@ TEST_F(TextTest, BoundsFollowSfmlsTextAndWidenByTheRoundedOutline)
         SCOPED_TRACE(string);
         wf::Text ours(m_font, string, 24);
         sf::Text theirs(sf::String(string), reference, 24);
-        bool pairOnALine = false;
+        bool     pairOnALine = false;
         for (const char* c = string; c[0] != '\0' && c[1] != '\0'; ++c)
             pairOnALine = pairOnALine || (c[0] != '\n' && c[1] != '\n');
         if (!pairOnALine)
@@ -285,7 +289,10 @@ TEST_F(TextTest, Utf8IsDecodedAtLayout)
 
     // A stray byte becomes one replacement character; decoding goes on, and a
     // sequence cut off by the end of the string reads nothing past it.
-    wf::Text broken(m_font, "a\xFF" "b\xE2\x82", 24);
+    wf::Text    broken(m_font,
+                       "a\xFF"
+                          "b\xE2\x82",
+                       24);
     const auto& b = broken.getVertices();
     ASSERT_EQ(b.size(), 16u);
     EXPECT_EQ(b[0].texCoords.x, m_font.getGlyph(U'a', 24, false).textureRect.left - 1.f);
@@ -319,7 +326,7 @@ TEST_F(TextTest, BatchTakesTheQuadsTransformed)
     ASSERT_EQ(indices.size(), 6 + 6 * vertices.size() / 4);
     for (std::size_t k = 0; k < vertices.size() / 4; ++k)
     {
-        const std::uint32_t b = 4 + 4 * static_cast<std::uint32_t>(k);
+        const std::uint32_t b          = 4 + 4 * static_cast<std::uint32_t>(k);
         const std::uint32_t expected[] = {b, b + 1, b + 2, b + 1, b + 2, b + 3};
         for (std::size_t j = 0; j < 6; ++j)
             EXPECT_EQ(indices[6 + 6 * k + j], expected[j]);

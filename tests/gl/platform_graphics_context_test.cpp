@@ -37,7 +37,7 @@ TEST(GraphicsContext, ThereIsOneAtATimeAndAMoveKeepsItInstalled)
     sf::err().rdbuf(previous);
     EXPECT_NE(err.str().find("sf::GraphicsContext"), std::string::npos) << err.str();
 
-    const sf::Texture* dot = &wf::GraphicsContext::getBuiltInWhiteDotTexture();
+    const sf::Texture*                 dot = &wf::GraphicsContext::getBuiltInWhiteDotTexture();
     std::optional<wf::GraphicsContext> moved(std::move(*first));
     first.reset(); // the moved-from shell must not uninstall the live one
     EXPECT_EQ(&wf::GraphicsContext::getBuiltInWhiteDotTexture(), dot);
@@ -57,8 +57,8 @@ TEST(GraphicsContext, MaximumAntiAliasingLevelNeedsNoContextOfTheCaller)
 {
     // Asked before any context exists (as start-up could), the answer must
     // be the one the driver gives inside a context, not 0 from no context.
-    const unsigned int withoutContext = wf::GraphicsContext::getMaximumAntiAliasingLevel();
-    std::optional<wf::GraphicsContext> context = wf::GraphicsContext::create();
+    const unsigned int                 withoutContext = wf::GraphicsContext::getMaximumAntiAliasingLevel();
+    std::optional<wf::GraphicsContext> context        = wf::GraphicsContext::create();
     ASSERT_TRUE(context.has_value());
     const unsigned int withContext = wf::GraphicsContext::getMaximumAntiAliasingLevel();
     EXPECT_EQ(withoutContext, withContext);

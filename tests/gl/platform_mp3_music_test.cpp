@@ -60,8 +60,7 @@ TEST_F(Mp3MusicTest, OpensAsStereoAtItsRateAndStreams)
     music->setVolume(75.f);
     music->play();
     EXPECT_EQ(music->getStatus(), sf::SoundStream::Playing);
-    EXPECT_TRUE(waitFor([&] { return music->getPlayingOffset() > sf::milliseconds(300); }))
-        << "the stream does not advance";
+    EXPECT_TRUE(waitFor([&] { return music->getPlayingOffset() > sf::milliseconds(300); })) << "the stream does not advance";
     EXPECT_FLOAT_EQ(music->getVolume(), 75.f);
 }
 

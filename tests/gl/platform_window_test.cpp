@@ -28,8 +28,7 @@ TEST(WindowPosition, CentresOnTheDesktopButNeverOffItsTopLeft)
         {sf::VideoMode(1366, 1366), {0, 299}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(wf::centredWindowPosition(c.desktop, {1366, 768}), c.expected)
-            << c.desktop.width << "x" << c.desktop.height;
+        EXPECT_EQ(wf::centredWindowPosition(c.desktop, {1366, 768}), c.expected) << c.desktop.width << "x" << c.desktop.height;
 }
 
 TEST(GameWindow, OpensWithTheGameSettingsAndSfmlStillDraws)

@@ -47,8 +47,8 @@ const sf::Color backgroundBlue{20, 40, 200};
 const sf::Color logoRed{230, 10, 10};
 
 // Vertices per entry in the batch.
-constexpr std::size_t spriteVertices    = 4;
-constexpr std::size_t ringFillVertices  = 34; // 32 points, the centre and the closing point
+constexpr std::size_t spriteVertices      = 4;
+constexpr std::size_t ringFillVertices    = 34; // 32 points, the centre and the closing point
 constexpr std::size_t ringOutlineVertices = 66;
 
 // A hidden GL context before the scene's textures.
@@ -60,7 +60,8 @@ struct HiddenContext
 class FrameDrawing : public ::testing::Test, protected HiddenContext, protected test::FrameScene
 {
 protected:
-    FrameDrawing() : FrameScene(solidTexture(300, 300, backgroundBlue), solidTexture(200, 100, logoRed))
+    FrameDrawing() :
+    FrameScene(solidTexture(300, 300, backgroundBlue), solidTexture(200, 100, logoRed))
     {
         rects.whiteDot     = packSolid(atlas, 1, 1, sf::Color::White);
         rects.bubble       = packSolid(atlas, 64, 64, bubbleRed);
@@ -89,9 +90,8 @@ protected:
         body.origin      = {50.f, 40.f};
         Sprite paw       = body;
         paw.textureRect  = rects.catPaw;
-        return Cat{type,          position,         rangeOffset,          0.f, body, paw,
-                   cooldownTimer, Text(font, "Ciccio", 24), Text(font, "0 pops", 16),
-                   0.f,           0.f,              0.f,                  0};
+        return Cat{type, position, rangeOffset, 0.f, body, paw, cooldownTimer, Text(font, "Ciccio", 24), Text(font, "0 pops", 16),
+                   0.f,  0.f,      0.f,         0};
     }
 
     [[nodiscard]] const TrivialVector<sf::Vertex>& vertices() const { return batch.getStorage().vertices; }
@@ -108,10 +108,10 @@ protected:
     };
     Ring ringAt(std::size_t first) const
     {
-        const auto&  v          = vertices();
-        const std::size_t fill  = first + 2 * spriteVertices;
+        const auto&       v       = vertices();
+        const std::size_t fill    = first + 2 * spriteVertices;
         const std::size_t outline = fill + ringFillVertices;
-        Ring ring{v[fill].position, 1e9f, 0.f, v[outline].color, true, true};
+        Ring              ring{v[fill].position, 1e9f, 0.f, v[outline].color, true, true};
         for (std::size_t i = fill; i < outline; ++i)
             ring.fillInvisible = ring.fillInvisible && v[i].color.a == 0;
         for (std::size_t i = outline; i < outline + ringOutlineVertices; ++i)
@@ -120,7 +120,8 @@ protected:
             const float        r = std::sqrt(d.x * d.x + d.y * d.y);
             ring.innerRadius     = std::min(ring.innerRadius, r);
             ring.outerRadius     = std::max(ring.outerRadius, r);
-            ring.outlineOnWhiteDot = ring.outlineOnWhiteDot && v[i].texCoords == sf::Vector2f(rects.whiteDot.left, rects.whiteDot.top);
+            ring.outlineOnWhiteDot =
+                ring.outlineOnWhiteDot && v[i].texCoords == sf::Vector2f(rects.whiteDot.left, rects.whiteDot.top);
             EXPECT_EQ(v[i].color, ring.outlineColor) << "outline vertex " << i - outline;
         }
         return ring;
@@ -153,13 +154,12 @@ struct RingCase
 TEST_F(FrameDrawing, RangeRingsShowTheCooldownInTheirKindsColour)
 {
     const RingCase cases[] = {
-        {CatType::Normal, {0.f, 0.f}, 1000.f, {0, 0, 255, 128}},   // ready
-        {CatType::Normal, {0.f, 0.f}, 0.f, {0, 0, 255, 0}},        // just acted
-        {CatType::Normal, {0.f, 0.f}, -1000.f, {0, 0, 255, 0}},    // carried
-        {CatType::Normal, {0.f, 0.f}, 999.f, {0, 0, 255, 127}},    // 127.872, truncated
-        {CatType::Uni, {0.f, -100.f}, 1000.f, {64, 0, 128, 64}},   // half of 2000 ms
-        {CatType::Devil, {0.f, 100.f}, 5000.f, {255, 0, 0, 128}},
-        {CatType::Witch, {0.f, 0.f}, 250.f, {0, 255, 0, 32}},
+        {CatType::Normal, {0.f, 0.f}, 1000.f, {0, 0, 255, 128}}, // ready
+        {CatType::Normal, {0.f, 0.f}, 0.f, {0, 0, 255, 0}},      // just acted
+        {CatType::Normal, {0.f, 0.f}, -1000.f, {0, 0, 255, 0}},  // carried
+        {CatType::Normal, {0.f, 0.f}, 999.f, {0, 0, 255, 127}},  // 127.872, truncated
+        {CatType::Uni, {0.f, -100.f}, 1000.f, {64, 0, 128, 64}}, // half of 2000 ms
+        {CatType::Devil, {0.f, 100.f}, 5000.f, {255, 0, 0, 128}}, {CatType::Witch, {0.f, 0.f}, 250.f, {0, 255, 0, 32}},
     };
     const sf::Vector2f at{500.f, 300.f};
     for (const RingCase& c : cases)
@@ -187,8 +187,8 @@ TEST_F(FrameDrawing, CatsComeWithBodyPawRingNameAndStatusInThatOrder)
     state.cats.push_back(makeTestCat(CatType::Devil, {900.f, 300.f}, {0.f, 100.f}, 5000.f));
     fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
 
-    const Cat&        first     = state.cats[0];
-    const std::size_t nameCount = first.nameText.getVertices().size();
+    const Cat&        first       = state.cats[0];
+    const std::size_t nameCount   = first.nameText.getVertices().size();
     const std::size_t statusCount = first.statusText.getVertices().size();
     ASSERT_GT(nameCount, 0u);
     ASSERT_GT(statusCount, 0u);
@@ -225,7 +225,7 @@ TEST_F(FrameDrawing, TheLeanBatchIsTheRecipeWithoutTheRingFills)
     const auto&                      literalIndexStore = batch.getStorage().indices;
     const std::vector<std::uint32_t> literalIndices(literalIndexStore.begin(), literalIndexStore.end());
     fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Lean);
-    const auto& lean = vertices();
+    const auto& lean        = vertices();
     const auto& leanIndices = batch.getStorage().indices;
 
     // Each cat's ring fill in the recipe's batch follows its body and paw.
@@ -282,7 +282,7 @@ TEST_F(FrameDrawing, BubblesAreCentredOnTheirPositionWithTheirKindsImage)
     const sf::FloatRect expectedRects[] = {rects.bubble, rects.starBubble, rects.bomb};
     for (std::size_t i = 0; i < 3; ++i)
     {
-        const sf::Vertex* quad = &vertices()[i * spriteVertices];
+        const sf::Vertex*    quad = &vertices()[i * spriteVertices];
         const sf::FloatRect& rect = expectedRects[i];
         EXPECT_EQ(quad[0].texCoords, sf::Vector2f(rect.left, rect.top)) << "bubble " << i;
         EXPECT_EQ(quad[3].texCoords, sf::Vector2f(rect.left + rect.width, rect.top + rect.height)) << "bubble " << i;
@@ -312,10 +312,14 @@ TEST_F(FrameDrawing, BubblesInFoursMatchTheOneAtATimeQuads)
     state.bubbles.clear();
     for (std::size_t i = 0; i < 27; ++i)
     {
-        const float k = static_cast<float>(i);
+        const float k        = static_cast<float>(i);
         const float rotation = i == 5 ? 0.7f : i == 14 ? 3.f : i == 25 ? 1.2f : i == 2 ? -0.f : 0.f;
-        state.bubbles.push_back(Bubble{{13.37f * k - 20.f, 700.f - 31.3f * k}, {0.f, 0.f}, i % 5 == 3 ? -0.08f : 0.05f + 0.01f * k,
-                                       3.f, rotation, types[(i * 7) % 4]});
+        state.bubbles.push_back(Bubble{{13.37f * k - 20.f, 700.f - 31.3f * k},
+                                       {0.f, 0.f},
+                                       i % 5 == 3 ? -0.08f : 0.05f + 0.01f * k,
+                                       3.f,
+                                       rotation,
+                                       types[(i * 7) % 4]});
     }
     fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Literal);
     ASSERT_EQ(vertices().size(), state.bubbles.size() * spriteVertices);
@@ -323,11 +327,13 @@ TEST_F(FrameDrawing, BubblesInFoursMatchTheOneAtATimeQuads)
     for (std::size_t i = 0; i < state.bubbles.size(); ++i)
     {
         const Bubble&        b    = state.bubbles[i];
-        const sf::FloatRect& rect = b.type == BubbleType::Star ? rects.starBubble : b.type == BubbleType::Bomb ? rects.bomb : rects.bubble;
+        const sf::FloatRect& rect = b.type == BubbleType::Star   ? rects.starBubble
+                                    : b.type == BubbleType::Bomb ? rects.bomb
+                                                                 : rects.bubble;
         sf::Vertex           expected[spriteVertices];
-        detail::writeQuadPlain(expected,
-                               detail::makeTransform(b.position, {b.scale, b.scale}, {rect.width / 2.f, rect.height / 2.f}, b.rotation),
-                               rect.width, rect.height, detail::makeQuadSkin(rect, sf::Color::White));
+        detail::writeQuadPlain(
+            expected, detail::makeTransform(b.position, {b.scale, b.scale}, {rect.width / 2.f, rect.height / 2.f}, b.rotation),
+            rect.width, rect.height, detail::makeQuadSkin(rect, sf::Color::White));
         EXPECT_EQ(std::memcmp(expected, &vertices()[i * spriteVertices], sizeof(expected)), 0) << "bubble " << i;
     }
 }
@@ -341,10 +347,10 @@ bool sameFloat(float a, float b)
 
 TEST_F(FrameDrawing, ParticlesInFoursMatchTheOneAtATimeQuads)
 {
-    const float        nan         = std::numeric_limits<float>::quiet_NaN();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     // Fours of angles all within one turn, and fours with some outside it.
-    const float        rotations[] = {0.f, -0.f, 0.7f, 6.28318f, 7.f, nan, -3.f, 6.2831853f,
-                                      1e20f, 3e10f, -1e9f, 10.9f, -0.5f, 1.f, 2.f, 3.f};
+    const float        rotations[] = {0.f,   -0.f,  0.7f,  6.28318f, 7.f,   nan, -3.f, 6.2831853f,
+                                      1e20f, 3e10f, -1e9f, 10.9f,    -0.5f, 1.f, 2.f,  3.f};
     const float        opacities[] = {1.f, 0.5f, -0.2f, 2.f, nan, 0.999f, 0.f};
     const float        scales[]    = {1.f, 0.3f, -2.f, 0.f, nan, 5.f};
     const ParticleType types[]     = {ParticleType::Normal, ParticleType::Star, ParticleType::Fire, ParticleType::Hex,
@@ -371,8 +377,8 @@ TEST_F(FrameDrawing, ParticlesInFoursMatchTheOneAtATimeQuads)
         const float          value = d.opacity * 255.f;
         const auto           alpha = static_cast<sf::Uint8>(!(value > 0.f) ? 0.f : value >= 255.f ? 255.f : value);
         sf::Vertex           expected[spriteVertices];
-        detail::writeQuadPlain(expected, detail::makeTransform(d.position, {d.scale, d.scale}, {0.f, 0.f}, d.rotation), rect.width,
-                               rect.height, detail::makeQuadSkin(rect, sf::Color(255, 255, 255, alpha)));
+        detail::writeQuadPlain(expected, detail::makeTransform(d.position, {d.scale, d.scale}, {0.f, 0.f}, d.rotation),
+                               rect.width, rect.height, detail::makeQuadSkin(rect, sf::Color(255, 255, 255, alpha)));
         for (std::size_t c = 0; c < spriteVertices; ++c)
         {
             const sf::Vertex& got = vertices()[i * spriteVertices + c];
@@ -387,7 +393,7 @@ TEST_F(FrameDrawing, ParticlesInFoursMatchTheOneAtATimeQuads)
 
 TEST_F(FrameDrawing, ParticlesTurnAboutTheirImagesCornerAndFadeWithTheirOpacity)
 {
-    const ParticleType types[] = {ParticleType::Normal, ParticleType::Star, ParticleType::Fire, ParticleType::Hex};
+    const ParticleType types[]     = {ParticleType::Normal, ParticleType::Star, ParticleType::Fire, ParticleType::Hex};
     const float        opacities[] = {1.f, 0.5f, 0.25f, 0.f};
     const sf::Uint8    alphas[]    = {255, 127, 63, 0};
     for (std::size_t i = 0; i < 4; ++i)
@@ -513,12 +519,12 @@ TEST_F(FrameDrawing, MoneyTextKeepsItsTopLeftCornerWhateverTheAmount)
 
 TEST_F(FrameDrawing, PulsesDecayOncePerFrameAndScaleAndTiltTheTexts)
 {
-    state.deltaTimeMs         = 10.f;
-    state.moneyPulseScale     = 1.f;
-    state.moneyPulseRotation  = 0.2f;
-    state.comboPulseScale     = 0.5f;
-    state.comboPulseRotation  = -0.2f;
-    state.comboCount          = 4;
+    state.deltaTimeMs        = 10.f;
+    state.moneyPulseScale    = 1.f;
+    state.moneyPulseRotation = 0.2f;
+    state.comboPulseScale    = 0.5f;
+    state.comboPulseRotation = -0.2f;
+    state.comboCount         = 4;
 
     updateMoneyText(moneyText, state);
     EXPECT_FLOAT_EQ(state.moneyPulseScale, 0.85f);
@@ -594,8 +600,8 @@ protected:
 TEST_F(FramePixels, WorldHudAndMinimapLandWhereThePlayerLooks)
 {
     state.bubbles.push_back(Bubble{{683.f, 384.f}, {0.f, 0.f}, 1.f, 32.f, 0.f, BubbleType::Normal});
-    state.comboUnlocked = true;
-    state.comboTimer    = 700.f;
+    state.comboUnlocked   = true;
+    state.comboTimer      = 700.f;
     const sf::Image image = render();
 
     EXPECT_EQ(image.getPixel(1000, 600), clearColor) << "clear colour where nothing is drawn";
@@ -608,10 +614,10 @@ TEST_F(FramePixels, WorldHudAndMinimapLandWhereThePlayerLooks)
 
     // The combo bar, 100 px long: white at alpha 75 over the background,
     // and nothing just past its end.
-    const auto overBackground = [](sf::Uint8 c) { return static_cast<sf::Uint8>(c + (255 - c) * 75 / 255); };
-    const sf::Color barColour(overBackground(backgroundBlue.r), overBackground(backgroundBlue.g),
-                              overBackground(backgroundBlue.b));
-    const sf::FloatRect combo  = comboText.getGlobalBounds();
+    const auto          overBackground = [](sf::Uint8 c) { return static_cast<sf::Uint8>(c + (255 - c) * 75 / 255); };
+    const sf::Color     barColour(overBackground(backgroundBlue.r), overBackground(backgroundBlue.g),
+                                  overBackground(backgroundBlue.b));
+    const sf::FloatRect combo   = comboText.getGlobalBounds();
     const float         barLeft = combo.left + combo.width;
     for (const float x : {barLeft + 2.f, barLeft + 50.f, barLeft + 98.f})
     {
@@ -632,7 +638,7 @@ TEST_F(FramePixels, WorldHudAndMinimapLandWhereThePlayerLooks)
 TEST_F(FramePixels, ScrollingMovesTheWorldAndTheCameraBox)
 {
     state.bubbles.push_back(Bubble{{13000.f, 384.f}, {0.f, 0.f}, 1.f, 32.f, 0.f, BubbleType::Normal});
-    state.worldView = makeWorldView(maxCameraX);
+    state.worldView       = makeWorldView(maxCameraX);
     const sf::Image image = render();
 
     // World x 13000 is window x 13000 - 12294 at the right end.
@@ -644,8 +650,9 @@ TEST_F(FramePixels, ScrollingMovesTheWorldAndTheCameraBox)
 
 TEST_F(FramePixels, LogoIsOpaqueForOneAndAHalfSecondsAndGoneAfterTwo)
 {
-    logoOpacity() = 1000.f;
-    const auto logoPixelAfter = [&](int frames) {
+    logoOpacity()             = 1000.f;
+    const auto logoPixelAfter = [&](int frames)
+    {
         for (int i = 0; i < frames; ++i)
         {
             target.clear(clearColor);

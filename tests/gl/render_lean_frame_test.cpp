@@ -216,7 +216,7 @@ void loadField(Game& g, sf::Vector2u windowSize)
     for (int i = 0; i < 8; ++i)
     {
         static constexpr CatType kinds[] = {CatType::Normal, CatType::Uni, CatType::Devil, CatType::Witch};
-        state.mouseWorldPosition         = {left + 150.f + 150.f * static_cast<float>(i), 250.f + 60.f * static_cast<float>(i % 3)};
+        state.mouseWorldPosition = {left + 150.f + 150.f * static_cast<float>(i), 250.f + 60.f * static_cast<float>(i % 3)};
         buyCat(state, kinds[i % 4], g.gameResources);
     }
     for (Cat& cat : state.cats)
@@ -342,23 +342,21 @@ const sf::Vector2u gameSize{1366, 768};
 
 INSTANTIATE_TEST_SUITE_P(
     ScriptedStates, LeanFrame,
-    ::testing::Values(Scene{"LogoOpaque", 1000.f, false, 0.f, gameSize}, Scene{"LogoAtTheEdgeOfOpaque", 255.f, false, 0.f, gameSize},
-                      Scene{"LogoHalfFaded", 128.f, false, 0.f, gameSize}, Scene{"LogoAlmostGone", 1.f, false, 0.f, gameSize},
-                      Scene{"LogoJustUnderOne", 0.75f, false, 0.f, gameSize}, Scene{"LogoGone", 0.f, false, 0.f, gameSize},
-                      Scene{"LogoLongGone", -400.f, false, 0.f, gameSize}, Scene{"LoadedField", 0.f, true, 0.f, gameSize},
-                      Scene{"LoadedFieldFurtherOn", 0.f, true, 2345.f, gameSize},
-                      Scene{"LoadedFieldAtTheRightEnd", 0.f, true, 1.e6f, gameSize},
-                      Scene{"FractionalCamera", 0.f, true, 1000.25f, gameSize},
-                      Scene{"HalfPixelCamera", 0.f, true, 1000.75f, gameSize},
-                      Scene{"ResizedWider", 0.f, true, 800.f, {1500, 800}},
-                      Scene{"ResizedSmaller", 0.f, true, 800.f, {1000, 600}},
-                      Scene{"ResizedWithTheLogo", 200.f, false, 0.f, {1200, 700}},
-                      Scene{"BackgroundShortOfTheWindow", 0.f, true, 0.f, gameSize, Background::ShortOfTheWindow},
-                      Scene{"TranslucentBackground", 0.f, true, 1500.f, gameSize, Background::Translucent},
-                      Scene{"TranslucentBackgroundOnTheMinimap", 0.f, true, 0.f, {1200, 700}, Background::Translucent},
-                      Scene{"CarriedCats", 0.f, true, 0.f, gameSize, Background::Game, true},
-                      Scene{"GrownUnheard", 0.f, true, 800.f, gameSize, Background::Game, false, {1500, 850}},
-                      Scene{"GrownUnheardFromSmaller", 0.f, true, 800.f, {1000, 600}, Background::Game, true, {1200, 700}}),
+    ::testing::Values(
+        Scene{"LogoOpaque", 1000.f, false, 0.f, gameSize}, Scene{"LogoAtTheEdgeOfOpaque", 255.f, false, 0.f, gameSize},
+        Scene{"LogoHalfFaded", 128.f, false, 0.f, gameSize}, Scene{"LogoAlmostGone", 1.f, false, 0.f, gameSize},
+        Scene{"LogoJustUnderOne", 0.75f, false, 0.f, gameSize}, Scene{"LogoGone", 0.f, false, 0.f, gameSize},
+        Scene{"LogoLongGone", -400.f, false, 0.f, gameSize}, Scene{"LoadedField", 0.f, true, 0.f, gameSize},
+        Scene{"LoadedFieldFurtherOn", 0.f, true, 2345.f, gameSize}, Scene{"LoadedFieldAtTheRightEnd", 0.f, true, 1.e6f, gameSize},
+        Scene{"FractionalCamera", 0.f, true, 1000.25f, gameSize}, Scene{"HalfPixelCamera", 0.f, true, 1000.75f, gameSize},
+        Scene{"ResizedWider", 0.f, true, 800.f, {1500, 800}}, Scene{"ResizedSmaller", 0.f, true, 800.f, {1000, 600}},
+        Scene{"ResizedWithTheLogo", 200.f, false, 0.f, {1200, 700}},
+        Scene{"BackgroundShortOfTheWindow", 0.f, true, 0.f, gameSize, Background::ShortOfTheWindow},
+        Scene{"TranslucentBackground", 0.f, true, 1500.f, gameSize, Background::Translucent},
+        Scene{"TranslucentBackgroundOnTheMinimap", 0.f, true, 0.f, {1200, 700}, Background::Translucent},
+        Scene{"CarriedCats", 0.f, true, 0.f, gameSize, Background::Game, true},
+        Scene{"GrownUnheard", 0.f, true, 800.f, gameSize, Background::Game, false, {1500, 850}},
+        Scene{"GrownUnheardFromSmaller", 0.f, true, 800.f, {1000, 600}, Background::Game, true, {1200, 700}}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 // The lean frame hands the world batch to GL once for its two draws,
@@ -398,7 +396,7 @@ TEST(LeanFrameStrategies, EveryIndexedDrawShowsTheExpandedPictureWithOneUploadOf
         (void)g.draw(DrawPath::Literal, 0.f, g.renderResources, gameSize);
         const std::size_t literalCopies = indexedUploadCount() - before;
         before                          = indexedUploadCount();
-        const sf::Image lean            = g.draw(DrawPath::Lean, 0.f, g.renderResources, gameSize);
+        const sf::Image   lean          = g.draw(DrawPath::Lean, 0.f, g.renderResources, gameSize);
         const std::size_t leanCopies    = indexedUploadCount() - before;
 
         EXPECT_EQ(literalCopies - leanCopies, c.batchCopiesSaved) << c.name;

@@ -12,9 +12,9 @@
 #include "gfx/IndexedDraw.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
-#include "support/GameAssets.hpp"
 #include "support/CountingAllocator.hpp"
 #include "support/FrameScene.hpp"
+#include "support/GameAssets.hpp"
 #include "support/KeepDisplayOpen.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -24,8 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -43,7 +43,8 @@ using test::solidTexture;
 class SteadyFrame : public ::testing::Test, protected test::FrameScene
 {
 protected:
-    SteadyFrame() : FrameScene(solidTexture(512, 256, sf::Color::Blue), solidTexture(256, 128, sf::Color::Red))
+    SteadyFrame() :
+    FrameScene(solidTexture(512, 256, sf::Color::Blue), solidTexture(256, 128, sf::Color::Red))
     {
         if (!target.create(1366, 768))
             std::abort();
@@ -68,8 +69,19 @@ protected:
             body.textureRect = rects.cat;
             Sprite paw       = body;
             paw.textureRect  = rects.catPaw;
-            state.cats.push_back(Cat{static_cast<CatType>(i), body.position, {0.f, 0.f}, 0.f, body, paw, 300.f,
-                                     Text(font, "Pallino", 24), Text(font, "12 pops", 16), 0.f, 0.f, 0.f, 12});
+            state.cats.push_back(Cat{static_cast<CatType>(i),
+                                     body.position,
+                                     {0.f, 0.f},
+                                     0.f,
+                                     body,
+                                     paw,
+                                     300.f,
+                                     Text(font, "Pallino", 24),
+                                     Text(font, "12 pops", 16),
+                                     0.f,
+                                     0.f,
+                                     0.f,
+                                     12});
         }
         for (int i = 0; i < 600; ++i)
             state.bubbles.push_back(Bubble{{static_cast<float>(i * 20), static_cast<float>(i % 700)},
@@ -96,12 +108,12 @@ protected:
             t.data.opacity  = 0.4f;
             state.textParticles.push_back(t);
         }
-        state.money          = 1234567890; // every digit: their glyphs are laid out once
-        state.comboUnlocked  = true;
-        state.comboCount     = 12;
-        state.comboTimer     = 400.f;
-        state.deltaTimeMs    = 7.f;
-        state.worldView      = makeWorldView(100.f);
+        state.money         = 1234567890; // every digit: their glyphs are laid out once
+        state.comboUnlocked = true;
+        state.comboCount    = 12;
+        state.comboTimer    = 400.f;
+        state.deltaTimeMs   = 7.f;
+        state.worldView     = makeWorldView(100.f);
     }
 
     // Pulses set by pops between frames, as the world would set them.
@@ -130,8 +142,8 @@ TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)
     const std::size_t vertexCapacity = batch.getStorage().vertices.capacity();
 
     popHappened();
-    state.money      = 1234567899; // a new amount, same length, known glyphs
-    state.comboCount = 30;         // "x31" after "x13"
+    state.money              = 1234567899; // a new amount, same length, known glyphs
+    state.comboCount         = 30;         // "x31" after "x13"
     const std::size_t before = wf::test::allocationCount();
     fillWorldBatch(batch, state, rects, resources.scratch, DrawPath::Lean);
     updateMoneyText(moneyText, state);
@@ -149,8 +161,8 @@ TEST_F(SteadyFrame, DrawingAWholeFrameOffScreenAllocatesNothing)
     // Whichever way the indexed draws reach GL, the batch uploaded once
     // for its two draws included.
     const IndexedDrawStrategy previous = getIndexedDrawStrategy();
-    for (const IndexedDrawStrategy strategy : {IndexedDrawStrategy::StreamingBuffers, IndexedDrawStrategy::ClientArrays,
-                                               IndexedDrawStrategy::ExpandedTriangles})
+    for (const IndexedDrawStrategy strategy :
+         {IndexedDrawStrategy::StreamingBuffers, IndexedDrawStrategy::ClientArrays, IndexedDrawStrategy::ExpandedTriangles})
     {
         setIndexedDrawStrategy(strategy);
         for (int i = 0; i < 3; ++i)
@@ -162,8 +174,8 @@ TEST_F(SteadyFrame, DrawingAWholeFrameOffScreenAllocatesNothing)
         }
 
         popHappened();
-        state.money      = 1234567899;
-        state.comboCount = 30;
+        state.money              = 1234567899;
+        state.comboCount         = 30;
         const std::size_t before = wf::test::allocationCount();
         drawWorldAndHud(target, state, resources);
         drawLogo(target, logoTexture, state.deltaTimeMs);

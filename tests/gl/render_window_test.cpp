@@ -66,7 +66,8 @@ struct WindowWithGui
 class WindowFrame : public ::testing::Test, protected WindowWithGui, protected test::FrameScene
 {
 protected:
-    WindowFrame() : FrameScene(solidTexture(1400, 768, paleBackground), solidTexture(300, 120, logoColour))
+    WindowFrame() :
+    FrameScene(solidTexture(1400, 768, paleBackground), solidTexture(300, 120, logoColour))
     {
         rects = packRects(atlas);
         window.setVerticalSyncEnabled(false);
@@ -132,7 +133,8 @@ TEST_F(WindowFrame, TheLogoCoversTheCentreAtStartWithTheMenuVisibleBesideIt)
     EXPECT_FLOAT_EQ(menu->Pos.x + menu->Size.x, 1351.f);
     EXPECT_FLOAT_EQ(menu->Pos.y, 15.f);
     EXPECT_NE(image.getPixel(1345, 20), paleBackground) << "title bar";
-    EXPECT_TRUE(isDark(image.getPixel(static_cast<unsigned>(menu->Pos.x) + 5, static_cast<unsigned>(menu->Pos.y + menu->Size.y) - 5)));
+    EXPECT_TRUE(
+        isDark(image.getPixel(static_cast<unsigned>(menu->Pos.x) + 5, static_cast<unsigned>(menu->Pos.y + menu->Size.y) - 5)));
     EXPECT_EQ(image.getPixel(1360, 20), paleBackground) << "nothing right of the pinned corner";
 }
 
@@ -147,7 +149,7 @@ TEST_F(WindowFrame, ClickingTheComboButtonBuysItAndShowsTheComboText)
     // button column until the GUI highlights the button.
     ImGuiWindow* menu = ImGui::FindWindowByName("Menu");
     ASSERT_NE(menu, nullptr);
-    const ImGuiID comboButton = ImGui::GetIDWithSeed("$10##Combo", nullptr, menu->ID);
+    const ImGuiID               comboButton = ImGui::GetIDWithSeed("$10##Combo", nullptr, menu->ID);
     std::optional<sf::Vector2i> button;
     for (int y = static_cast<int>(menu->Pos.y); y < static_cast<int>(menu->Pos.y + menu->Size.y) && !button; y += 3)
     {
@@ -169,7 +171,7 @@ TEST_F(WindowFrame, ClickingTheComboButtonBuysItAndShowsTheComboText)
     EXPECT_EQ(sounds.played(), (std::vector<SoundId>{SoundId::Click, SoundId::Buy}));
 
     // "x1" now stands at (15, 105) where there was only background.
-    const sf::Image after = frame();
+    const sf::Image after   = frame();
     int             changed = 0;
     for (unsigned y = 105; y < 130; ++y)
         for (unsigned x = 15; x < 45; ++x)

@@ -78,10 +78,8 @@ AtlasRects packRects(TextureAtlas& atlas)
     rects.whiteDot = packSolid(atlas, 1, 1, sf::Color::White);
     rects.bubble = rects.starBubble = rects.bomb = packSolid(atlas, 64, 64, bubbleColour);
     rects.cat = rects.unicat = rects.devilcat = rects.witchcat = packSolid(atlas, 100, 100, catColour);
-    rects.catPaw = rects.unicatPaw = rects.devilcatPaw = rects.witchcatPaw =
-        packSolid(atlas, 20, 20, sf::Color::Blue);
-    rects.particle = rects.starParticle = rects.fireParticle = rects.hexParticle =
-        packSolid(atlas, 8, 8, sf::Color::Yellow);
+    rects.catPaw = rects.unicatPaw = rects.devilcatPaw = rects.witchcatPaw = packSolid(atlas, 20, 20, sf::Color::Blue);
+    rects.particle = rects.starParticle = rects.fireParticle = rects.hexParticle = packSolid(atlas, 8, 8, sf::Color::Yellow);
     return rects;
 }
 
@@ -121,13 +119,14 @@ struct TheGameWindow
 class ResizedWindow : public ::testing::TestWithParam<WindowSize>, protected TheGameWindow, protected test::FrameScene
 {
 protected:
-    ResizedWindow() : FrameScene(makeBackground(), solidTexture(8, 8, sf::Color::Magenta), true)
+    ResizedWindow() :
+    FrameScene(makeBackground(), solidTexture(8, 8, sf::Color::Magenta), true)
     {
-        rects = packRects(atlas);
+        rects         = packRects(atlas);
         logoOpacity() = 0.f;
         resize({GetParam().width, GetParam().height});
-        state.catNames = {"Bolla"};
-        state.cameraX  = 1000.f; // the slice from world x 2000 to 3366
+        state.catNames          = {"Bolla"};
+        state.cameraX           = 1000.f; // the slice from world x 2000 to 3366
         state.targetBubbleCount = 0;
         frameStep(0.f);
     }

@@ -10,8 +10,8 @@
 #include "game/SpriteImages.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
-#include "gfx/Text.hpp"
 #include "gfx/RectPacker.hpp"
+#include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/AssetFiles.hpp"
 #include "platform/GraphicsContext.hpp"
@@ -32,8 +32,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <imgui.h>
+#include <memory>
 
 #include <array>
 #include <cmath>
@@ -87,18 +87,26 @@ TEST_F(ShellFrame, StartUpPacksTheWhiteDotThenTheSixteenImagesInTheirOrder)
 {
     struct Packed
     {
-        const char*                   file;
+        const char*   file;
         sf::FloatRect wf::AtlasRects::*rect; // null: packed, never drawn
     };
     const Packed table[] = {
-        {"bubble2.png", &wf::AtlasRects::bubble},         {"bubble3.png", &wf::AtlasRects::starBubble},
-        {"cat.png", &wf::AtlasRects::cat},                {"unicat.png", &wf::AtlasRects::unicat},
-        {"devilcat.png", &wf::AtlasRects::devilcat},      {"catpaw.png", &wf::AtlasRects::catPaw},
-        {"unicatpaw.png", &wf::AtlasRects::unicatPaw},    {"devilcatpaw.png", &wf::AtlasRects::devilcatPaw},
-        {"particle.png", &wf::AtlasRects::particle},      {"starparticle.png", &wf::AtlasRects::starParticle},
-        {"fireparticle.png", &wf::AtlasRects::fireParticle}, {"hexparticle.png", &wf::AtlasRects::hexParticle},
-        {"witchcat.png", &wf::AtlasRects::witchcat},      {"witchcatpaw.png", &wf::AtlasRects::witchcatPaw},
-        {"astromeow.png", nullptr},                       {"bomb.png", &wf::AtlasRects::bomb},
+        {"bubble2.png", &wf::AtlasRects::bubble},
+        {"bubble3.png", &wf::AtlasRects::starBubble},
+        {"cat.png", &wf::AtlasRects::cat},
+        {"unicat.png", &wf::AtlasRects::unicat},
+        {"devilcat.png", &wf::AtlasRects::devilcat},
+        {"catpaw.png", &wf::AtlasRects::catPaw},
+        {"unicatpaw.png", &wf::AtlasRects::unicatPaw},
+        {"devilcatpaw.png", &wf::AtlasRects::devilcatPaw},
+        {"particle.png", &wf::AtlasRects::particle},
+        {"starparticle.png", &wf::AtlasRects::starParticle},
+        {"fireparticle.png", &wf::AtlasRects::fireParticle},
+        {"hexparticle.png", &wf::AtlasRects::hexParticle},
+        {"witchcat.png", &wf::AtlasRects::witchcat},
+        {"witchcatpaw.png", &wf::AtlasRects::witchcatPaw},
+        {"astromeow.png", nullptr},
+        {"bomb.png", &wf::AtlasRects::bomb},
     };
 
     EXPECT_EQ(rects.whiteDot, sf::FloatRect(0.f, 0.f, 1.f, 1.f));
@@ -115,8 +123,8 @@ TEST_F(ShellFrame, StartUpPacksTheWhiteDotThenTheSixteenImagesInTheirOrder)
         const sf::Vector2u size     = image.getSize();
         const auto         position = replay.pack(size);
         ASSERT_TRUE(position.has_value());
-        const sf::FloatRect expected(static_cast<float>(position->x), static_cast<float>(position->y),
-                                     static_cast<float>(size.x), static_cast<float>(size.y));
+        const sf::FloatRect expected(static_cast<float>(position->x), static_cast<float>(position->y), static_cast<float>(size.x),
+                                     static_cast<float>(size.y));
         if (entry.rect != nullptr)
         {
             EXPECT_EQ(rects.*entry.rect, expected);
@@ -143,13 +151,13 @@ TEST_F(ShellFrame, EscapeEndsThePumpAtOnceAndNothingElseOfTheFrameRuns)
 {
     ScriptedEvents none;
     ASSERT_EQ(wf::runFrame(*frame, none), wf::FrameResult::Continue);
-    const sf::Time  frameTime   = state->frameTime;
-    const float     logo        = wf::logoOpacity();
-    const int       guiFrames   = ImGui::GetFrameCount();
+    const sf::Time frameTime = state->frameTime;
+    const float    logo      = wf::logoOpacity();
+    const int      guiFrames = ImGui::GetFrameCount();
     sf::sleep(sf::milliseconds(20));
 
-    ScriptedEvents events{{mouseMove(321, 123), escapePress(), mousePress(sf::Mouse::Left, 50, 60),
-                           mousePress(sf::Mouse::Right, 50, 60)}};
+    ScriptedEvents events{
+        {mouseMove(321, 123), escapePress(), mousePress(sf::Mouse::Left, 50, 60), mousePress(sf::Mouse::Right, 50, 60)}};
     EXPECT_EQ(wf::runFrame(*frame, events), wf::FrameResult::Quit);
 
     EXPECT_EQ(events.next, 2u) << "events after Escape must stay unhandled";
@@ -225,7 +233,7 @@ TEST_F(ShellFrame, TimeStepIsTheDeltaClockInWholeMillisecondsAndDrivesTheWorld)
 TEST_F(ShellFrame, AFrameDrawsTheWorldAndTheMenu)
 {
     ScriptedEvents none;
-    const int guiFrames = ImGui::GetFrameCount();
+    const int      guiFrames = ImGui::GetFrameCount();
     for (int i = 0; i < 3; ++i)
     {
         sf::sleep(sf::milliseconds(5));
@@ -270,7 +278,7 @@ TEST_F(ShellFrame, ABoughtCatIsDrawnOnceWhereItWasMadeThenUnderThePointer)
     // The batch starts with the cat's body quad.
     const auto bodyCentre = [&]
     {
-        const auto& vertices = batch.getStorage().vertices;
+        const auto&  vertices = batch.getStorage().vertices;
         sf::Vector2f sum{0.f, 0.f};
         for (std::size_t i = 0; i < 4; ++i)
             sum += vertices[i].position;

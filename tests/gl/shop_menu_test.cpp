@@ -71,8 +71,7 @@ protected:
     // One GUI frame with the mouse at `mouse`; returns the rows it showed.
     std::vector<Row> frame(ImVec2 mouse, bool leftDown)
     {
-        lastRows = test::parseShownShopRows(gui.frameLog(state, resources, {mouse.x, mouse.y}, leftDown),
-                                            test::BlankLines::Fail);
+        lastRows = test::parseShownShopRows(gui.frameLog(state, resources, {mouse.x, mouse.y}, leftDown), test::BlankLines::Fail);
         return lastRows;
     }
 
@@ -162,14 +161,14 @@ protected:
 
     static inline const ImVec2 away{5.f, 700.f};
 
-    sf::Context               context;
-    TextureAtlas              atlas{makeAtlasTexture()};
-    Font                      font{openGameFont(atlas)};
-    AtlasRects                rects{};
+    sf::Context                context;
+    TextureAtlas               atlas{makeAtlasTexture()};
+    Font                       font{openGameFont(atlas)};
+    AtlasRects                 rects{};
     test::RecordingSoundPlayer sounds;
-    GameResources             resources{rects, font, sounds};
-    GameState                 state;
-    std::vector<Row>          lastRows;
+    GameResources              resources{rects, font, sounds};
+    GameState                  state;
+    std::vector<Row>           lastRows;
 
 private:
     // Its own Dear ImGui context with the default font, made current.
@@ -186,8 +185,8 @@ TEST_F(ShopMenu, StartsWithOnlyComboWhichOpensLongerComboAndCatInTheSameFrame)
     EXPECT_EQ(state.comboCount, 0);
 
     // The frame of the purchase already shows what it opened.
-    state.money = 10;
-    state.comboUnlocked = false;
+    state.money                     = 10;
+    state.comboUnlocked             = false;
     const std::vector<Row> released = click("Combo");
     EXPECT_EQ(released, (std::vector<Row>{{"Combo", 10, ""}, {"Longer combo", 22, "0.60s"}, {"Cat", 35, "0 cats"}}));
     EXPECT_EQ(rows(), (std::vector<Row>{{"Longer combo", 22, "0.60s"}, {"Cat", 35, "0 cats"}}));
@@ -199,7 +198,7 @@ class ShopPriceLadder;
 
 struct PriceLadder
 {
-    const char*              label;
+    const char* label;
     void (*setUp)(ShopPriceLadder&);
     std::vector<u64>         prices;
     std::vector<std::string> values; // the first ones, where they are known
@@ -267,8 +266,7 @@ TEST_P(ShopPriceLadder, ShowsAndChargesEachPriceInTurn)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows,
-    ShopPriceLadder,
+    Rows, ShopPriceLadder,
     ::testing::Values(
         PriceLadder{"Cat", comboOnly, {35, 52, 78, 118, 177, 265}, {"0 cats", "1 cats", "2 cats", "3 cats", "4 cats", "5 cats"}},
         PriceLadder{"Unicat", threeCats, {250, 375, 562, 843}, {"0 unicats", "1 unicats", "2 unicats", "3 unicats"}},
@@ -283,11 +281,11 @@ INSTANTIATE_TEST_SUITE_P(
         PriceLadder{"Unicat cooldown", everyUpgrade, {363, 688, 1261}, {"2.00s", "1.90s"}},
         PriceLadder{"Devilcat cooldown", everyUpgrade, {363, 1790, 8141}, {"5.00s", "4.75s"}},
         PriceLadder{"Witch cat cooldown", everyUpgrade, {363, 500, 677}, {"1.00s", "0.95s", "0.90s"}},
-        PriceLadder{"Cat range", everyUpgrade, {646}, {"96.00px"}},
-        PriceLadder{"Unicat range", everyUpgrade, {195}, {"64.00px"}},
+        PriceLadder{"Cat range", everyUpgrade, {646}, {"96.00px"}}, PriceLadder{"Unicat range", everyUpgrade, {195}, {"64.00px"}},
         PriceLadder{"Devilcat range", everyUpgrade, {107}, {"48.00px"}},
         PriceLadder{"Witch cat range", everyUpgrade, {253000}, {"256.00px"}}),
-    [](const ::testing::TestParamInfo<PriceLadder>& info) {
+    [](const ::testing::TestParamInfo<PriceLadder>& info)
+    {
         std::string name = info.param.label;
         for (char& c : name)
             if (c == ' ')
@@ -355,28 +353,26 @@ TEST_F(ShopMenu, UnlockChainOpensRowsStepByStep)
     EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Cat", "Cat cooldown", "Cat range", "Unicat"}));
 
     addCats(CatType::Uni, 2);
-    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown",
-                                      "Cat range", "Unicat", "Devilcat"}));
+    EXPECT_EQ(labels(rows()),
+              (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown", "Cat range", "Unicat", "Devilcat"}));
 
     addCats(CatType::Devil, 1);
-    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown",
-                                      "Cat range", "Unicat", "Unicat cooldown", "Unicat range", "Devilcat"}));
+    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown", "Cat range",
+                                      "Unicat", "Unicat cooldown", "Unicat range", "Devilcat"}));
 
     addCats(CatType::Devil, 2);
-    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown",
-                                      "Cat range", "Unicat", "Unicat cooldown", "Unicat range", "Devilcat",
-                                      "Witch cat"}));
+    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown", "Cat range",
+                                      "Unicat", "Unicat cooldown", "Unicat range", "Devilcat", "Witch cat"}));
 
     addCats(CatType::Witch, 1);
-    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown",
-                                      "Cat range", "Unicat", "Unicat cooldown", "Unicat range", "Devilcat",
-                                      "Devilcat cooldown", "Devilcat range", "Witch cat"}));
+    EXPECT_EQ(labels(rows()),
+              (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown", "Cat range", "Unicat",
+                      "Unicat cooldown", "Unicat range", "Devilcat", "Devilcat cooldown", "Devilcat range", "Witch cat"}));
 
     addCats(CatType::Witch, 1);
-    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown",
-                                      "Cat range", "Unicat", "Unicat cooldown", "Unicat range", "Devilcat",
-                                      "Devilcat cooldown", "Devilcat range", "Witch cat", "Witch cat cooldown",
-                                      "Witch cat range"}));
+    EXPECT_EQ(labels(rows()), (Labels{"Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown", "Cat range",
+                                      "Unicat", "Unicat cooldown", "Unicat range", "Devilcat", "Devilcat cooldown",
+                                      "Devilcat range", "Witch cat", "Witch cat cooldown", "Witch cat range"}));
 }
 
 TEST_F(ShopMenu, UpgradesOfAKindOfCatNeedThatKindsRow)
@@ -416,7 +412,8 @@ TEST_F(ShopMenu, APurchaseIsSeenByTheRowsAfterItInTheSameFrame)
     EXPECT_TRUE(state.longerComboBought);
     // The bought row itself was drawn before the purchase, the rows after it
     // already see the new flag.
-    EXPECT_EQ(released, (std::vector<Row>{{"Longer combo", 22, "0.60s"}, {"More bubbles", 94, "250 bubbles"}, {"Cat", 52, "1 cats"}}));
+    EXPECT_EQ(released,
+              (std::vector<Row>{{"Longer combo", 22, "0.60s"}, {"More bubbles", 94, "250 bubbles"}, {"Cat", 52, "1 cats"}}));
     const std::vector<Row> next = rows();
     ASSERT_NE(findRow(next, "Longer combo"), nullptr);
     EXPECT_EQ(findRow(next, "Longer combo")->price, 32u);
@@ -510,13 +507,12 @@ TEST_F(ShopWindow, FollowsTheRightEdgeOfAResizedWindow)
         EXPECT_LE(window->Pos.y + window->Size.y, size.y) << size.x << " x " << size.y;
 
         const u64    before = state.money;
-        const ImVec2 button(window->Pos.x + 254.f, window->Pos.y + window->TitleBarHeight() +
-                                                       ImGui::GetStyle().WindowPadding.y + 4.f);
+        const ImVec2 button(window->Pos.x + 254.f,
+                            window->Pos.y + window->TitleBarHeight() + ImGui::GetStyle().WindowPadding.y + 4.f);
         menuFrame(button, false, nullptr);
         menuFrame(button, true, nullptr);
         menuFrame(button, false, nullptr);
-        EXPECT_LT(state.money, before) << "\"Longer combo\" was not bought in the " << size.x << " x " << size.y
-                                       << " window";
+        EXPECT_LT(state.money, before) << "\"Longer combo\" was not bought in the " << size.x << " x " << size.y << " window";
     }
 }
 
@@ -539,14 +535,14 @@ TEST_F(ShopWindow, IsLeftOutOfTheGuiSettingsFile)
 TEST_F(ShopWindow, UsesTheGuiFontForItsRows)
 {
     ImFontConfig config;
-    config.SizePixels = 32.f;
-    ImFont* big       = ImGui::GetIO().Fonts->AddFontDefault(&config);
+    config.SizePixels     = 32.f;
+    ImFont*        big    = ImGui::GetIO().Fonts->AddFontDefault(&config);
     unsigned char* pixels = nullptr;
     int            width = 0, height = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
     menuFrame(away, false, big);
-    const ImGuiWindow* window = menuFrame(away, false, big);
+    const ImGuiWindow* window      = menuFrame(away, false, big);
     const float        frameHeight = 32.f + 2.f * ImGui::GetStyle().FramePadding.y;
     EXPECT_NEAR(window->ContentSize.y, frameHeight, 1.f) << "one row of buttons in the 32-pixel font";
 
@@ -566,10 +562,9 @@ TEST_F(ShopWindow, EveryLabelEndsBeforeTheColumnOfButtons)
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
     const float labelStart = ImGui::GetStyle().WindowPadding.x;
-    for (const char* label : {"Combo", "Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown",
-                              "Cat range", "Unicat", "Unicat cooldown", "Unicat range", "Devilcat",
-                              "Devilcat cooldown", "Devilcat range", "Witch cat", "Witch cat cooldown",
-                              "Witch cat range"})
+    for (const char* label : {"Combo", "Longer combo", "More bubbles", "Bubble value", "Cat", "Cat cooldown", "Cat range",
+                              "Unicat", "Unicat cooldown", "Unicat range", "Devilcat", "Devilcat cooldown", "Devilcat range",
+                              "Witch cat", "Witch cat cooldown", "Witch cat range"})
         EXPECT_LT(labelStart + gameFont->CalcTextSizeA(32.f, 1.0e9f, 0.f, label).x, 250.f) << label;
 }
 } // namespace

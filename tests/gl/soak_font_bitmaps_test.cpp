@@ -45,9 +45,9 @@ struct Writer
     void zeros(std::size_t count) { bytes.insert(bytes.end(), count, 0); }
 };
 
-constexpr unsigned strikeSize   = 16;
-constexpr unsigned glyphWidth   = 37; // not a multiple of any packing
-constexpr unsigned glyphHeight  = 11;
+constexpr unsigned strikeSize  = 16;
+constexpr unsigned glyphWidth  = 37; // not a multiple of any packing
+constexpr unsigned glyphHeight = 11;
 
 // The coverage the glyph's pixel (x, y) is drawn with, as a value of the
 // strike's depth.
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> makeFont(unsigned depth)
     eblc.u32(0);
     for (int direction = 0; direction < 2; ++direction) // horizontal and vertical line metrics
     {
-        eblc.u8(12);                      // ascender
+        eblc.u8(12);                            // ascender
         eblc.u8(static_cast<std::uint8_t>(-4)); // descender
         eblc.u8(glyphWidth + 2);
         eblc.u8(1);
@@ -121,7 +121,7 @@ std::vector<std::uint8_t> makeFont(unsigned depth)
     eblc.u8(strikeSize);
     eblc.u8(strikeSize);
     eblc.u8(depth);
-    eblc.u8(1); // horizontal metrics
+    eblc.u8(1);  // horizontal metrics
     eblc.u16(1); // index sub-table array: glyphs 1 to 1, sub-table 8 bytes on
     eblc.u16(1);
     eblc.u32(8);
@@ -245,8 +245,7 @@ TEST_P(EmbeddedBitmaps, EveryDepthIsReadAsCoverage)
 {
     const unsigned                  depth = GetParam();
     const std::vector<std::uint8_t> bytes = makeFont(depth);
-    ASSERT_EQ(findAssetDefect(AssetKind::TrueType, bytes.data(), bytes.size()), nullptr)
-        << "start-up would take this font";
+    ASSERT_EQ(findAssetDefect(AssetKind::TrueType, bytes.data(), bytes.size()), nullptr) << "start-up would take this font";
 
     std::optional<Font> font = Font::openFromMemory(bytes.data(), bytes.size(), nullptr);
     ASSERT_TRUE(font.has_value());
@@ -254,17 +253,17 @@ TEST_P(EmbeddedBitmaps, EveryDepthIsReadAsCoverage)
     ASSERT_EQ(glyph.textureRect.width, static_cast<float>(glyphWidth)) << "the strike was not used";
     ASSERT_EQ(glyph.textureRect.height, static_cast<float>(glyphHeight));
 
-    const sf::Image    atlas  = font->getTexture().copyToImage();
-    const unsigned     left   = static_cast<unsigned>(glyph.textureRect.left);
-    const unsigned     top    = static_cast<unsigned>(glyph.textureRect.top);
-    const unsigned     levels = (1u << depth) - 1;
-    int                wrong  = 0;
+    const sf::Image atlas  = font->getTexture().copyToImage();
+    const unsigned  left   = static_cast<unsigned>(glyph.textureRect.left);
+    const unsigned  top    = static_cast<unsigned>(glyph.textureRect.top);
+    const unsigned  levels = (1u << depth) - 1;
+    int             wrong  = 0;
     for (unsigned y = 0; y < glyphHeight; ++y)
     {
         for (unsigned x = 0; x < glyphWidth; ++x)
         {
-            const unsigned expected = rampValue(x, y, depth) * 255 / levels;
-            const sf::Color seen    = atlas.getPixel(left + x, top + y);
+            const unsigned  expected = rampValue(x, y, depth) * 255 / levels;
+            const sf::Color seen     = atlas.getPixel(left + x, top + y);
             if (seen.a != expected && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << ", " << y << " has alpha " << int(seen.a) << ", not " << expected;
             EXPECT_EQ(seen.r, 255);
@@ -274,7 +273,6 @@ TEST_P(EmbeddedBitmaps, EveryDepthIsReadAsCoverage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, EmbeddedBitmaps, ::testing::Values(1u, 2u, 4u, 8u),
-                         [](const ::testing::TestParamInfo<unsigned>& info)
-                         { return std::to_string(info.param) + "bit"; });
+                         [](const ::testing::TestParamInfo<unsigned>& info) { return std::to_string(info.param) + "bit"; });
 } // namespace
 } // namespace wf

@@ -15,11 +15,11 @@
 #include "game/Cats.hpp"
 #include "game/GameState.hpp"
 #include "game/Input.hpp"
+#include "game/Random.hpp"
 #include "game/Render.hpp"
 #include "game/Resources.hpp"
 #include "game/Shell.hpp"
 #include "game/Shop.hpp"
-#include "game/Random.hpp"
 #include "game/Simulation.hpp"
 #include "game/Sound.hpp"
 #include "gfx/DrawableBatch.hpp"
@@ -82,7 +82,10 @@ std::size_t environmentCount(const char* name, std::size_t byDefault)
 class SoakSounds final : public SoundPlayer
 {
 public:
-    explicit SoakSounds(const GameState& state) : m_state(state) {}
+    explicit SoakSounds(const GameState& state) :
+    m_state(state)
+    {
+    }
 
     void play(SoundId id) override
     {
@@ -120,11 +123,11 @@ public:
     [[nodiscard]] std::size_t pops() const { return m_pops; }
 
 private:
-    const GameState&                   m_state;
+    const GameState&                    m_state;
     std::array<std::size_t, soundCount> m_plays{};
-    std::size_t                        m_pops{0};
-    u64                                m_rewards{0};
-    bool                               m_rewardsUnreadable{false};
+    std::size_t                         m_pops{0};
+    u64                                 m_rewards{0};
+    bool                                m_rewardsUnreadable{false};
 };
 
 // What the shop can change, taken just before its step.
@@ -191,8 +194,8 @@ std::vector<Purchase> purchasesBetween(const ShopSnapshot& before, const ShopSna
         if (after.catCounts[type] != before.catCounts[type])
             found.push_back({name, shopPrice(catBasePrices[type], 1.5f, static_cast<float>(before.catCounts[type]))});
         if (after.cooldowns[type] != before.cooldowns[type])
-            found.push_back({name + " cooldown",
-                             shopPrice(20.f, 1.25f, (startCooldowns[type] - before.cooldowns[type]) / 35.f + 13.f)});
+            found.push_back(
+                {name + " cooldown", shopPrice(20.f, 1.25f, (startCooldowns[type] - before.cooldowns[type]) / 35.f + 13.f)});
         if (after.ranges[type] != before.ranges[type])
             found.push_back({name + " range", shopPrice(18.f, 1.75f, before.ranges[type] / 15.f)});
     }
@@ -200,10 +203,9 @@ std::vector<Purchase> purchasesBetween(const ShopSnapshot& before, const ShopSna
 }
 
 const std::array<const char*, 16> everyRow{
-    "Combo",         "Longer combo",     "More bubbles",    "Bubble value",      "Cat",
-    "Cat cooldown",  "Cat range",        "Unicat",          "Unicat cooldown",   "Unicat range",
-    "Devilcat",      "Devilcat cooldown", "Devilcat range", "Witch cat",         "Witch cat cooldown",
-    "Witch cat range"};
+    "Combo",          "Longer combo", "More bubbles",       "Bubble value",   "Cat",      "Cat cooldown",
+    "Cat range",      "Unicat",       "Unicat cooldown",    "Unicat range",   "Devilcat", "Devilcat cooldown",
+    "Devilcat range", "Witch cat",    "Witch cat cooldown", "Witch cat range"};
 
 bool finite(sf::Vector2f v)
 {
@@ -256,8 +258,7 @@ std::string findBrokenInvariant(const GameState& state, u64 targetAtTopUp, std::
     {
         const ParticleData& d = state.textParticles[i].data;
         if (!finite(d.position) || !finite(d.velocity) || !std::isfinite(d.rotation))
-            return "reward text " + std::to_string(i) + " at " + describe(d.position) + " moving " +
-                   describe(d.velocity);
+            return "reward text " + std::to_string(i) + " at " + describe(d.position) + " moving " + describe(d.velocity);
         if (!(d.opacity > 0.f && d.opacity <= 1.f))
             return "reward text " + std::to_string(i) + " has opacity " + std::to_string(d.opacity);
     }
@@ -281,16 +282,19 @@ std::string findBrokenInvariant(const GameState& state, u64 targetAtTopUp, std::
 class RandomPlayer
 {
 public:
-    explicit RandomPlayer(std::uint32_t seed) : m_random(seed) {}
+    explicit RandomPlayer(std::uint32_t seed) :
+    m_random(seed)
+    {
+    }
 
     // Another frame's events, real-time input and time step. `shopButton`
     // is where a purchase would be clicked this frame, if the script
     // decides to buy.
     struct Frame
     {
-        std::deque<sf::Event> events;
-        RealtimeInput         input;
-        sf::Int64             frameMicroseconds{0};
+        std::deque<sf::Event>       events;
+        RealtimeInput               input;
+        sf::Int64                   frameMicroseconds{0};
         std::optional<sf::Vector2u> resizeTo;
     };
 
@@ -506,10 +510,9 @@ private:
                 break;
             case 10: // keys and the wheel go to the GUI and are ignored by the game
             {
-                static const std::array<sf::Keyboard::Key, 6> keys{sf::Keyboard::Left, sf::Keyboard::Right,
-                                                                   sf::Keyboard::F4,   sf::Keyboard::Tab,
-                                                                   sf::Keyboard::A,    sf::Keyboard::Space};
-                const sf::Keyboard::Key code = keys[static_cast<std::size_t>(uniform(0, 5))];
+                static const std::array<sf::Keyboard::Key, 6> keys{sf::Keyboard::Left, sf::Keyboard::Right, sf::Keyboard::F4,
+                                                                   sf::Keyboard::Tab,  sf::Keyboard::A,     sf::Keyboard::Space};
+                const sf::Keyboard::Key                       code = keys[static_cast<std::size_t>(uniform(0, 5))];
                 key(frame, code, true);
                 key(frame, code, false);
                 sf::Event wheel{};
@@ -534,16 +537,16 @@ private:
         }
     }
 
-    std::mt19937                      m_random;
-    sf::Vector2i                      m_mouse{683, 384};
-    bool                              m_leftHeld{false};
-    bool                              m_rightHeld{false};
-    bool                              m_leftKey{false};
-    bool                              m_rightKey{false};
-    bool                              m_f4Key{false};
-    std::map<unsigned, sf::Vector2i>  m_fingers;
-    int                               m_settleFrames{0};
-    std::size_t                       m_shopClicks{0};
+    std::mt19937                     m_random;
+    sf::Vector2i                     m_mouse{683, 384};
+    bool                             m_leftHeld{false};
+    bool                             m_rightHeld{false};
+    bool                             m_leftKey{false};
+    bool                             m_rightKey{false};
+    bool                             m_f4Key{false};
+    std::map<unsigned, sf::Vector2i> m_fingers;
+    int                              m_settleFrames{0};
+    std::size_t                      m_shopClicks{0};
 };
 
 // Everything the program entry creates, made the same way from the built
@@ -606,15 +609,15 @@ struct SoakGame
     sf::Clock                      fpsClock;
     sf::Clock                      deltaClock;
     CPUDrawableBatch               batch;
-    RenderResources  renderResources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
-    GameResources    gameResources{rects, font, sounds};
-    Frame            frame{window, gui, state, gameResources, renderResources, guiFont, fpsClock, deltaClock};
+    RenderResources renderResources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
+    GameResources   gameResources{rects, font, sounds};
+    Frame           frame{window, gui, state, gameResources, renderResources, guiFont, fpsClock, deltaClock};
 };
 
 TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
 {
-    const std::size_t   frames = environmentCount("WF_SOAK_FRAMES", 1000);
-    const std::uint32_t seed   = static_cast<std::uint32_t>(environmentCount("WF_SOAK_SEED", 20261215));
+    const std::size_t   frames     = environmentCount("WF_SOAK_FRAMES", 1000);
+    const std::uint32_t seed       = static_cast<std::uint32_t>(environmentCount("WF_SOAK_SEED", 20261215));
     const std::size_t   traceEvery = environmentCount("WF_SOAK_TRACE", 0); // a progress line every so many frames
     seedRndFloat(seed);
     logoOpacity() = 1000.f;
@@ -636,7 +639,7 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
 
     std::map<std::string, std::size_t> bought;
     std::size_t                        mostBubbles = 0, mostCats = 0, mostParticles = 0, resizes = 0;
-    const auto                         started     = std::chrono::steady_clock::now();
+    const auto                         started      = std::chrono::steady_clock::now();
     double                             worldSeconds = 0.0, drawSeconds = 0.0;
     std::optional<std::size_t>         everyRowBoughtBy;
 
@@ -688,8 +691,7 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
                 bubbleTarget = pixel;
         }
 
-        RandomPlayer::Frame script =
-            player.next(game.window.getSize(), shopTarget, bubbleTarget, bought.count("Combo") != 0);
+        RandomPlayer::Frame script = player.next(game.window.getSize(), shopTarget, bubbleTarget, bought.count("Combo") != 0);
         if (script.resizeTo)
         {
             game.window.setSize(*script.resizeTo);
@@ -699,7 +701,7 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
         // The frame as the loop runs it: the pump takes the scripted events,
         // then whatever the window itself queued (resizes, exposure).
         game.fpsClock.restart();
-        state.clickPending = false;
+        state.clickPending       = false;
         const FrameResult pumped = pumpEvents(game.frame,
                                               [&](sf::Event& event)
                                               {
@@ -715,9 +717,9 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
 
         // The rest of finishFrame, with the scripted time step in place of
         // the clock and the scripted devices in place of polling them.
-        state.frameTime   = sf::microseconds(script.frameMicroseconds);
-        state.deltaTimeMs = deltaTimeMsFromMicroseconds(script.frameMicroseconds);
-        state.input       = script.input;
+        state.frameTime        = sf::microseconds(script.frameMicroseconds);
+        state.deltaTimeMs      = deltaTimeMsFromMicroseconds(script.frameMicroseconds);
+        state.input            = script.input;
         state.input.windowSize = game.window.getSize();
 
         const u64 moneyBeforeWorld = script.input.f4Key ? grantedMoney : state.money;
@@ -785,22 +787,21 @@ TEST(Soak, WholeFramesOfRandomPlayKeepTheWorldSound)
         ASSERT_EQ(broken, "") << "frame " << frameIndex << " (time step " << state.deltaTimeMs << " ms)";
 
         if (traceEvery > 0 && frameIndex % traceEvery == 0)
-            std::cout << frameIndex << ": window " << game.window.getSize().x << "x" << game.window.getSize().y
-                      << " money " << state.money << " pops " << game.sounds.pops() << " collapsed "
-                      << test::isShopWindowCollapsed() << " rows " << test::shownShopRowCount(game.guiFont)
-                      << " target " << (shopTarget ? describe(*shopTarget) : "-") << " f4 " << script.input.f4Key
-                      << " camera " << state.cameraX << " drawing so far " << drawSeconds << " s" << std::endl;
+            std::cout << frameIndex << ": window " << game.window.getSize().x << "x" << game.window.getSize().y << " money "
+                      << state.money << " pops " << game.sounds.pops() << " collapsed " << test::isShopWindowCollapsed()
+                      << " rows " << test::shownShopRowCount(game.guiFont) << " target "
+                      << (shopTarget ? describe(*shopTarget) : "-") << " f4 " << script.input.f4Key << " camera " << state.cameraX
+                      << " drawing so far " << drawSeconds << " s" << std::endl;
         mostBubbles   = std::max(mostBubbles, state.bubbles.size());
         mostCats      = std::max(mostCats, state.cats.size());
         mostParticles = std::max(mostParticles, state.particles.size());
     }
 
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ostringstream summary;
     summary << frames << " frames in " << seconds << " s (world " << worldSeconds << " s, drawing " << drawSeconds
-            << " s); up to " << mostBubbles << " bubbles, " << mostCats
-            << " cats, " << mostParticles << " particles; " << game.sounds.pops() << " pops, " << resizes
-            << " resizes, " << player.shopClicks() << " shop clicks";
+            << " s); up to " << mostBubbles << " bubbles, " << mostCats << " cats, " << mostParticles << " particles; "
+            << game.sounds.pops() << " pops, " << resizes << " resizes, " << player.shopClicks() << " shop clicks";
     if (everyRowBoughtBy)
         summary << ", every row bought by frame " << *everyRowBoughtBy;
     summary << "; purchases:";

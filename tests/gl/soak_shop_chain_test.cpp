@@ -33,23 +33,40 @@ TEST(ShopChain, EveryRowIsBoughtThroughTheWindowForThePriceOnItsButton)
 {
     test::SharedGameFont gl;
     ASSERT_TRUE(gl.font.has_value());
-    test::WorldFixture   world(&*gl.font);
-    test::HeadlessGui    gui;
-    GameState&           state = world.state;
-    state.money                = 1000000000000;
+    test::WorldFixture world(&*gl.font);
+    test::HeadlessGui  gui;
+    GameState&         state = world.state;
+    state.money              = 1000000000000;
 
     // Each press opens what the next one needs.
-    const std::vector<std::string> chain{
-        "Combo",         "Longer combo",      "Cat",            "Cat",            "Cat",
-        "More bubbles",  "Unicat",            "Cat cooldown",   "Cat range",      "Unicat",
-        "Unicat",        "Bubble value",      "Devilcat",       "Unicat cooldown", "Unicat range",
-        "Devilcat",      "Devilcat",          "Witch cat",      "Devilcat cooldown", "Devilcat range",
-        "Witch cat",     "Witch cat cooldown", "Witch cat range"};
+    const std::vector<std::string> chain{"Combo",
+                                         "Longer combo",
+                                         "Cat",
+                                         "Cat",
+                                         "Cat",
+                                         "More bubbles",
+                                         "Unicat",
+                                         "Cat cooldown",
+                                         "Cat range",
+                                         "Unicat",
+                                         "Unicat",
+                                         "Bubble value",
+                                         "Devilcat",
+                                         "Unicat cooldown",
+                                         "Unicat range",
+                                         "Devilcat",
+                                         "Devilcat",
+                                         "Witch cat",
+                                         "Devilcat cooldown",
+                                         "Devilcat range",
+                                         "Witch cat",
+                                         "Witch cat cooldown",
+                                         "Witch cat range"};
 
     std::set<std::string> bought;
     for (const std::string& label : chain)
     {
-        const u64                                 before = state.money;
+        const u64                               before  = state.money;
         const std::optional<test::ShownShopRow> pressed = gui.press(state, world.resources, label);
         ASSERT_TRUE(pressed.has_value()) << "\"" << label << "\" is not shown; the rows are"
                                          << labelsOf(gui.rows(state, world.resources));

@@ -95,7 +95,7 @@ TEST(WorldAfterStalls, OneMinuteFramesLeaveEverythingFiniteAndInPlace)
     ASSERT_TRUE(test::sharedGameFont().font.has_value());
     test::WorldFixture world(&*test::sharedGameFont().font);
     seedRndFloat(99);
-    GameState& state       = world.state;
+    GameState& state        = world.state;
     state.targetBubbleCount = 1500;
     state.catRangeByType    = {300.f, 300.f, 300.f, 600.f, 96.f};
     for (int i = 0; i < 6; ++i)

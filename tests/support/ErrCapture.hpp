@@ -11,7 +11,10 @@ namespace wf::test
 class ErrCapture
 {
 public:
-    ErrCapture() : m_previous(sf::err().rdbuf(m_buffer.rdbuf())) {}
+    ErrCapture() :
+    m_previous(sf::err().rdbuf(m_buffer.rdbuf()))
+    {
+    }
     ~ErrCapture() { sf::err().rdbuf(m_previous); }
     ErrCapture(const ErrCapture&)            = delete;
     ErrCapture& operator=(const ErrCapture&) = delete;

@@ -110,7 +110,7 @@ sf::Texture loadGameTexture(std::string_view name)
 
 AtlasRects packGameImages(TextureAtlas& atlas)
 {
-    AtlasRects rects{};
+    AtlasRects                         rects{};
     const std::optional<sf::FloatRect> whiteDot = atlas.add(GraphicsContext::getBuiltInWhiteDotTexture());
     if (!whiteDot)
     {
@@ -121,7 +121,7 @@ AtlasRects packGameImages(TextureAtlas& atlas)
     const auto targets = spriteRectTargets(rects);
     for (std::size_t i = 0; i < spriteImageNames.size(); ++i)
     {
-        sf::Image image;
+        sf::Image         image;
         const std::string path = resourcePath(spriteImageNames[i]).string();
         if (!loadImageFile(image, path))
         {
@@ -172,8 +172,7 @@ sf::Image readBackBuffer(sf::RenderWindow& window, sf::Vector2u size)
     // colour no frame draws.
     std::vector<sf::Uint8> pixels(std::size_t{size.x} * size.y * 4, 0x01);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
+    glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     sf::Image image;
     image.create(size.x, size.y, pixels.data());
     image.flipVertically(); // GL rows start at the bottom

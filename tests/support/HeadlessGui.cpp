@@ -86,8 +86,7 @@ std::optional<sf::Vector2f> shopButtonCentre(std::size_t rowIndex, const ImFont*
     const ImGuiStyle&  style  = ImGui::GetStyle();
     const float        height = rowHeight(font);
     const float        x      = window->Pos.x - window->Scroll.x + 250.f + style.FramePadding.x + 2.f;
-    const float        y = window->DC.CursorStartPos.y + static_cast<float>(rowIndex) * (height + style.ItemSpacing.y) +
-                    height * 0.5f;
+    const float y = window->DC.CursorStartPos.y + static_cast<float>(rowIndex) * (height + style.ItemSpacing.y) + height * 0.5f;
     return sf::Vector2f(x, y);
 }
 
@@ -106,8 +105,8 @@ HeadlessGui::HeadlessGui()
     m_previous = ImGui::GetCurrentContext();
     m_context  = ImGui::CreateContext();
     ImGui::SetCurrentContext(m_context);
-    ImGuiIO& io    = ImGui::GetIO();
-    io.IniFilename = nullptr;
+    ImGuiIO& io           = ImGui::GetIO();
+    io.IniFilename        = nullptr;
     unsigned char* pixels = nullptr;
     int            width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height); // builds the font atlas; nothing draws it
@@ -120,8 +119,7 @@ HeadlessGui::~HeadlessGui()
         ImGui::SetCurrentContext(m_previous);
 }
 
-std::vector<ShownShopRow> HeadlessGui::frame(GameState& state, const GameResources& resources, sf::Vector2f mouse,
-                                             bool leftDown)
+std::vector<ShownShopRow> HeadlessGui::frame(GameState& state, const GameResources& resources, sf::Vector2f mouse, bool leftDown)
 {
     return parseShownShopRows(frameLog(state, resources, mouse, leftDown), BlankLines::Skip);
 }

@@ -83,8 +83,7 @@ public:
     // One GUI frame with the mouse at `mouse`: builds the shop window (and
     // so applies a purchase when a button is released over) and returns
     // the rows it showed.
-    std::vector<ShownShopRow> frame(GameState& state, const GameResources& resources, sf::Vector2f mouse,
-                                    bool leftDown);
+    std::vector<ShownShopRow> frame(GameState& state, const GameResources& resources, sf::Vector2f mouse, bool leftDown);
 
     // The same frame, returning ImGui's text log of the rows as it is.
     std::string frameLog(GameState& state, const GameResources& resources, sf::Vector2f mouse, bool leftDown);

@@ -14,15 +14,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: decode_mp3 IN OUT\n");
         return 2;
     }
-    int              error  = MPG123_OK;
-    mpg123_handle*   handle = mpg123_new(nullptr, &error);
+    int            error  = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
     if (handle == nullptr || mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT, 0.) != MPG123_OK ||
         mpg123_open(handle, argv[1]) != MPG123_OK)
     {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    long rate = 0;
+    long rate     = 0;
     int  channels = 0, encoding = 0;
     if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32)
     {

@@ -33,9 +33,15 @@ fs::path binaryDir()
     return dir ? fs::path(dir) : fs::current_path();
 }
 
-fs::path resourceDir() { return binaryDir() / "resources"; }
+fs::path resourceDir()
+{
+    return binaryDir() / "resources";
+}
 
-fs::path generatorPath() { return binaryDir() / "tools" / "assetgen" / "wf_assetgen"; }
+fs::path generatorPath()
+{
+    return binaryDir() / "tools" / "assetgen" / "wf_assetgen";
+}
 
 std::vector<std::uint8_t> readBytes(const fs::path& path)
 {
@@ -57,8 +63,9 @@ struct TempDir
     fs::path path;
     explicit TempDir(const std::string& tag)
     {
-        path = fs::temp_directory_path() / ("wf_assets_" + tag + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        path = fs::temp_directory_path() /
+               ("wf_assets_" + tag + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -66,11 +73,11 @@ struct TempDir
 };
 
 const std::array<const char*, 31> allResources{
-    "dailybubble.ttf", "hibiscus.mp3",     "pop.wav",          "shine.ogg",       "click2.wav",       "purrmeow.ogg",
-    "grab.ogg",        "drop.ogg",         "scratch.ogg",      "buy.ogg",         "explosion.ogg",    "makebomb.ogg",
-    "hex.ogg",         "bubble2.png",      "bubble3.png",      "cat.png",         "unicat.png",       "devilcat.png",
-    "catpaw.png",      "unicatpaw.png",    "devilcatpaw.png",  "particle.png",    "starparticle.png", "fireparticle.png",
-    "hexparticle.png", "witchcat.png",     "witchcatpaw.png",  "astromeow.png",   "bomb.png",         "logo.png",
+    "dailybubble.ttf", "hibiscus.mp3",  "pop.wav",         "shine.ogg",     "click2.wav",       "purrmeow.ogg",
+    "grab.ogg",        "drop.ogg",      "scratch.ogg",     "buy.ogg",       "explosion.ogg",    "makebomb.ogg",
+    "hex.ogg",         "bubble2.png",   "bubble3.png",     "cat.png",       "unicat.png",       "devilcat.png",
+    "catpaw.png",      "unicatpaw.png", "devilcatpaw.png", "particle.png",  "starparticle.png", "fireparticle.png",
+    "hexparticle.png", "witchcat.png",  "witchcatpaw.png", "astromeow.png", "bomb.png",         "logo.png",
     "background.png"};
 
 // ------------------------------------------------------------------ images
@@ -86,12 +93,24 @@ struct GeneratedImage
 // Bubbles share one size because bubble2's width sizes every bubble; cats
 // are drawn at 0.2, paws at 0.1, particles from 0.02 to 0.8.
 const std::array<GeneratedImage, 18> images{{
-    {"bubble2.png", 512, 512, true},       {"bubble3.png", 512, 512, true},      {"cat.png", 512, 512, true},
-    {"unicat.png", 512, 512, true},        {"devilcat.png", 512, 512, true},     {"catpaw.png", 256, 256, true},
-    {"unicatpaw.png", 256, 256, true},     {"devilcatpaw.png", 256, 256, true},  {"particle.png", 128, 128, true},
-    {"starparticle.png", 128, 128, true},  {"fireparticle.png", 128, 128, true}, {"hexparticle.png", 128, 128, true},
-    {"witchcat.png", 512, 512, true},      {"witchcatpaw.png", 256, 256, true},  {"astromeow.png", 512, 512, true},
-    {"bomb.png", 512, 512, true},          {"logo.png", 1024, 460, false},       {"background.png", 13660, 768, false},
+    {"bubble2.png", 512, 512, true},
+    {"bubble3.png", 512, 512, true},
+    {"cat.png", 512, 512, true},
+    {"unicat.png", 512, 512, true},
+    {"devilcat.png", 512, 512, true},
+    {"catpaw.png", 256, 256, true},
+    {"unicatpaw.png", 256, 256, true},
+    {"devilcatpaw.png", 256, 256, true},
+    {"particle.png", 128, 128, true},
+    {"starparticle.png", 128, 128, true},
+    {"fireparticle.png", 128, 128, true},
+    {"hexparticle.png", 128, 128, true},
+    {"witchcat.png", 512, 512, true},
+    {"witchcatpaw.png", 256, 256, true},
+    {"astromeow.png", 512, 512, true},
+    {"bomb.png", 512, 512, true},
+    {"logo.png", 1024, 460, false},
+    {"background.png", 13660, 768, false},
 }};
 
 sf::Image loadImage(const char* name)
@@ -101,7 +120,10 @@ sf::Image loadImage(const char* name)
     return image;
 }
 
-std::uint8_t alphaAt(const sf::Image& image, unsigned x, unsigned y) { return image.getPixel(x, y).a; }
+std::uint8_t alphaAt(const sf::Image& image, unsigned x, unsigned y)
+{
+    return image.getPixel(x, y).a;
+}
 
 TEST(GeneratedImages, ExistDecodeAndHaveTheirSizesWithAnAlphaChannel)
 {
@@ -190,10 +212,10 @@ TEST(GeneratedImages, TransparentPixelsCarryTheirNeighboursColour)
         if (std::string(expected.name) == "background.png")
             continue;
         SCOPED_TRACE(expected.name);
-        const sf::Image image  = loadImage(expected.name);
-        const int       w      = static_cast<int>(image.getSize().x);
-        const int       h      = static_cast<int>(image.getSize().y);
-        int             worst  = 0;
+        const sf::Image image   = loadImage(expected.name);
+        const int       w       = static_cast<int>(image.getSize().x);
+        const int       h       = static_cast<int>(image.getSize().y);
+        int             worst   = 0;
         int             checked = 0;
         for (int y = 1; y + 1 < h; ++y)
             for (int x = 1; x + 1 < w; ++x)
@@ -237,7 +259,8 @@ TEST(GeneratedImages, BubblesFillTheirImageAsADisc)
         {
             const float angle = static_cast<float>(k) * 0.3926991f;
             auto        alpha = [&](float r) {
-                return alphaAt(image, static_cast<unsigned>(half + std::cos(angle) * r), static_cast<unsigned>(half + std::sin(angle) * r));
+                return alphaAt(image, static_cast<unsigned>(half + std::cos(angle) * r),
+                                      static_cast<unsigned>(half + std::sin(angle) * r));
             };
             // The rim is the most visible part, just inside the edge...
             EXPECT_GE(alpha(half * 0.92f), 90) << "rim at angle " << angle;
@@ -257,11 +280,12 @@ TEST(GeneratedImages, SpritesFitTheAtlasWithRoomForGlyphs)
     // time into a 4096 x 4096 skyline, later the glyphs; do the same, with
     // a generous set of glyph boxes (three sizes of printable ASCII, with
     // outlines) that must fit after the images.
-    constexpr int               atlas = 4096;
-    std::vector<stbrp_node>     nodes(2048);
-    stbrp_context               context;
+    constexpr int           atlas = 4096;
+    std::vector<stbrp_node> nodes(2048);
+    stbrp_context           context;
     stbrp_init_target(&context, atlas, atlas, nodes.data(), static_cast<int>(nodes.size()));
-    auto pack = [&](int w, int h) {
+    auto pack = [&](int w, int h)
+    {
         stbrp_rect r{};
         r.w = w;
         r.h = h;
@@ -298,9 +322,9 @@ struct IconMeasure
 
 IconMeasure measureIcon(const sf::Image& image)
 {
-    IconMeasure m;
-    const unsigned w = image.getSize().x;
-    const unsigned h = image.getSize().y;
+    IconMeasure    m;
+    const unsigned w        = image.getSize().x;
+    const unsigned h        = image.getSize().y;
     double         alphaSum = 0.0;
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x)
@@ -328,7 +352,8 @@ IconMeasure measureIcon(const sf::Image& image)
 TEST(GeneratedIcons, EverySizeIsTheSamePictureAsARoundBadge)
 {
     const fs::path iconDir = binaryDir() / "icons";
-    auto           load    = [&](int size) {
+    auto           load    = [&](int size)
+    {
         sf::Image image;
         EXPECT_TRUE(image.loadFromFile((iconDir / ("whiskerfoam-" + std::to_string(size) + ".png")).string())) << size;
         return image;
@@ -362,9 +387,17 @@ struct GeneratedSound
 };
 
 const std::array<GeneratedSound, 11> sounds{{
-    {"pop.wav", 0.06f, 0.2f},      {"shine.ogg", 0.3f, 1.5f},   {"click2.wav", 0.02f, 0.1f},    {"purrmeow.ogg", 0.7f, 1.3f},
-    {"grab.ogg", 0.05f, 1.5f},     {"drop.ogg", 0.05f, 1.5f},   {"scratch.ogg", 0.2f, 1.5f},    {"buy.ogg", 0.2f, 1.5f},
-    {"explosion.ogg", 1.f, 1.5f},  {"makebomb.ogg", 0.3f, 1.5f}, {"hex.ogg", 0.3f, 1.5f},
+    {"pop.wav", 0.06f, 0.2f},
+    {"shine.ogg", 0.3f, 1.5f},
+    {"click2.wav", 0.02f, 0.1f},
+    {"purrmeow.ogg", 0.7f, 1.3f},
+    {"grab.ogg", 0.05f, 1.5f},
+    {"drop.ogg", 0.05f, 1.5f},
+    {"scratch.ogg", 0.2f, 1.5f},
+    {"buy.ogg", 0.2f, 1.5f},
+    {"explosion.ogg", 1.f, 1.5f},
+    {"makebomb.ogg", 0.3f, 1.5f},
+    {"hex.ogg", 0.3f, 1.5f},
 }};
 
 TEST(GeneratedSounds, DecodeWithTheirLengthsNoClippingAndQuietEnds)

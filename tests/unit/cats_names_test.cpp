@@ -24,9 +24,9 @@ TEST(CatNames, FixedListHasTheNinetyNamesInOrder)
     };
     // Both ends, the two names with a space, and a few in between where a
     // dropped or swapped entry would shift everything after it.
-    const Entry entries[] = {{0, "Gorgonzola"},  {1, "Provolino"},  {10, "Pistacchietta"}, {29, "Pulce"},
-                             {44, "Arcobaleno"}, {66, "Sir"},       {75, "Genitore 1"},    {76, "Genitore 2"},
-                             {84, "Jinx"},       {85, "Miao"},      {89, "Pangocciolo"}};
+    const Entry entries[] = {{0, "Gorgonzola"},  {1, "Provolino"}, {10, "Pistacchietta"}, {29, "Pulce"},
+                             {44, "Arcobaleno"}, {66, "Sir"},      {75, "Genitore 1"},    {76, "Genitore 2"},
+                             {84, "Jinx"},       {85, "Miao"},     {89, "Pangocciolo"}};
     for (const Entry& entry : entries)
         EXPECT_EQ(names[entry.index], entry.name) << "at " << entry.index;
 

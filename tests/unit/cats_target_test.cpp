@@ -61,7 +61,10 @@ TEST(CatTarget, FirstInContainerOrderWhateverTheLaneOrTheTail)
         // Squared distance exactly the squared range: on the rim is outside.
         {"on the rim", {bubbleAt({600.f, 300.f}), bubbleAt({500.f, 200.f}), far, bubbleAt({599.99f, 300.f})}, false, 3},
         {"on the rim, in the tail", {far, far, far, far, bubbleAt({500.f, 400.f}), near}, false, 5},
-        {"NaN and infinite places", {bubbleAt({nan, 300.f}), bubbleAt({500.f, nan}), bubbleAt({INFINITY, 300.f}), near}, false, 3},
+        {"NaN and infinite places",
+         {bubbleAt({nan, 300.f}), bubbleAt({500.f, nan}), bubbleAt({INFINITY, 300.f}), near},
+         false,
+         3},
     };
     for (const Case& c : cases)
     {

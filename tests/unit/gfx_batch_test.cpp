@@ -147,22 +147,37 @@ TEST(DrawableBatch, QuadWriterMatchesThePlainOneByteForByte)
 {
     struct Case
     {
-        const char*    name;
-        wf::Transform  transform;
-        float          width, height;
-        sf::FloatRect  rect;
-        sf::Color      skinColour;
-        std::uint32_t  tint;
+        const char*   name;
+        wf::Transform transform;
+        float         width, height;
+        sf::FloatRect rect;
+        sf::Color     skinColour;
+        std::uint32_t tint;
     };
     const sf::Color none(0, 0, 0, 0);
     const Case      cases[] = {
-        {"unturned", wf::detail::makeTransform({100.f, 50.f}, {0.25f, 0.25f}, {256.f, 256.f}, 0.f), 512.f, 512.f,
-         {8.f, 16.f, 512.f, 512.f}, sf::Color(255, 255, 255, 255), 0u},
-        {"turned and mirrored", wf::detail::makeTransform({-3.5f, 7.25f}, {-1.5f, 0.75f}, {5.f, 6.f}, 2.3f), -30.f, 40.f,
-         {50.f, 60.f, -30.f, 40.f}, sf::Color(10, 20, 30, 40), 0u},
-        {"tinted", wf::detail::makeTransform({13659.9f, -0.f}, {0.06f, 0.06f}, {0.f, 0.f}, -7.f), 64.f, 48.f,
-         {1.f, 2.f, 64.f, 48.f}, none, wf::detail::colourBits(sf::Color(255, 255, 255, 77))},
-        {"no size", wf::Transform{}, 0.f, 0.f, {0.f, 0.f, 0.f, 0.f}, none, 0u},
+             {"unturned",
+              wf::detail::makeTransform({100.f, 50.f}, {0.25f, 0.25f}, {256.f, 256.f}, 0.f),
+              512.f,
+              512.f,
+              {8.f, 16.f, 512.f, 512.f},
+              sf::Color(255, 255, 255, 255),
+              0u},
+             {"turned and mirrored",
+              wf::detail::makeTransform({-3.5f, 7.25f}, {-1.5f, 0.75f}, {5.f, 6.f}, 2.3f),
+              -30.f,
+              40.f,
+              {50.f, 60.f, -30.f, 40.f},
+              sf::Color(10, 20, 30, 40),
+              0u},
+             {"tinted",
+              wf::detail::makeTransform({13659.9f, -0.f}, {0.06f, 0.06f}, {0.f, 0.f}, -7.f),
+              64.f,
+              48.f,
+              {1.f, 2.f, 64.f, 48.f},
+              none,
+              wf::detail::colourBits(sf::Color(255, 255, 255, 77))},
+             {"no size", wf::Transform{}, 0.f, 0.f, {0.f, 0.f, 0.f, 0.f}, none, 0u},
     };
     for (const Case& c : cases)
     {
@@ -238,9 +253,9 @@ TEST(DrawableBatch, DegenerateShapesAndEmptyRunsAddNothing)
 
 TEST(DrawableBatch, AddTrianglesTransformsAndNumbersConsecutively)
 {
-    const sf::Vertex triangle[] = {sf::Vertex({0.f, 0.f}, sf::Color::Red, {1.f, 2.f}),
-                                   sf::Vertex({10.f, 0.f}, sf::Color::Green, {3.f, 4.f}),
-                                   sf::Vertex({0.f, 10.f}, sf::Color::Blue, {5.f, 6.f})};
+    const sf::Vertex     triangle[] = {sf::Vertex({0.f, 0.f}, sf::Color::Red, {1.f, 2.f}),
+                                       sf::Vertex({10.f, 0.f}, sf::Color::Green, {3.f, 4.f}),
+                                       sf::Vertex({0.f, 10.f}, sf::Color::Blue, {5.f, 6.f})};
     wf::CPUDrawableBatch batch;
     batch.add(exampleSprite());
     batch.addTriangles(wf::makeTransform({5.f, 7.f}, {2.f, 2.f}, {0.f, 0.f}, 0.f), triangle, 3);
@@ -258,10 +273,10 @@ TEST(DrawableBatch, AddTrianglesTransformsAndNumbersConsecutively)
 // count and the values (odd counts leave one for the plain loop).
 TEST(DrawableBatch, TransformedVerticesMatchTransformPointToTheBit)
 {
-    const float       inf    = std::numeric_limits<float>::infinity();
-    const float       nan    = std::numeric_limits<float>::quiet_NaN();
-    const sf::Vector2f odd[] = {{1.5f, -2.25f}, {-0.f, 0.f}, {nan, 3.f}, {1e30f, -1e30f}, {inf, 1.f},
-                                {7.f, -inf},    {0.1f, 0.7f}, {-123.456f, 98.76f}, {3.f, nan}};
+    const float         inf          = std::numeric_limits<float>::infinity();
+    const float         nan          = std::numeric_limits<float>::quiet_NaN();
+    const sf::Vector2f  odd[]        = {{1.5f, -2.25f}, {-0.f, 0.f},  {nan, 3.f},          {1e30f, -1e30f}, {inf, 1.f},
+                                        {7.f, -inf},    {0.1f, 0.7f}, {-123.456f, 98.76f}, {3.f, nan}};
     const wf::Transform transforms[] = {wf::makeTransform({5.f, 7.f}, {2.f, 2.f}, {0.f, 0.f}, 0.f),
                                         wf::makeTransform({-31.f, 0.5f}, {0.3f, -1.7f}, {4.f, 9.f}, 2.2f),
                                         wf::makeTransform({1e20f, 0.f}, {1e-20f, 3.f}, {0.f, 0.f}, -0.5f)};
@@ -298,7 +313,7 @@ TEST(DrawableBatch, ArraysGrowByHalfTheNeedPlusTheAppend)
     {
         std::size_t indexCapacity, vertexCapacity;
     };
-    const Step steps[] = {{15, 10}, {15, 10}, {33, 22}, {33, 22}, {33, 22}, {60, 40}};
+    const Step           steps[] = {{15, 10}, {15, 10}, {33, 22}, {33, 22}, {33, 22}, {60, 40}};
     wf::CPUDrawableBatch batch;
     for (const Step& step : steps)
     {
@@ -389,10 +404,10 @@ TEST(DrawableBatch, EntriesAreTranslatedRotatedScaledThenMovedByMinusTheOrigin)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.rotation);
-        wf::Sprite sprite  = exampleSprite(); // 30 x 40
-        sprite.position    = c.position;
-        sprite.origin      = c.origin;
-        sprite.scale       = c.scale;
+        wf::Sprite sprite      = exampleSprite(); // 30 x 40
+        sprite.position        = c.position;
+        sprite.origin          = c.origin;
+        sprite.scale           = c.scale;
         sprite.rotationRadians = c.rotation;
         wf::RectangleShape box({30.f, 40.f});
         box.setPosition(c.position);
@@ -408,8 +423,8 @@ TEST(DrawableBatch, EntriesAreTranslatedRotatedScaledThenMovedByMinusTheOrigin)
         reference.setOrigin(c.origin);
         reference.setScale(c.scale);
         reference.setRotation(c.rotation * 180.f / std::numbers::pi_v<float>);
-        const sf::Transform& want     = reference.getTransform();
-        const auto&          vertices = batch.getStorage().vertices;
+        const sf::Transform& want            = reference.getTransform();
+        const auto&          vertices        = batch.getStorage().vertices;
         const sf::Vector2f   spriteCorners[] = {{0.f, 0.f}, {0.f, 40.f}, {30.f, 0.f}, {30.f, 40.f}};
         for (std::size_t k = 0; k < 4; ++k)
         {
@@ -426,10 +441,10 @@ TEST(DrawableBatch, EntriesAreTranslatedRotatedScaledThenMovedByMinusTheOrigin)
 
     // Worked by hand for the quarter turn: corner (0, 0) less the origin
     // is (-10, -4), scaled (-20, -2), turned (2, -20), moved (102, 30).
-    wf::Sprite sprite = exampleSprite();
-    sprite.position   = cases[0].position;
-    sprite.origin     = cases[0].origin;
-    sprite.scale      = cases[0].scale;
+    wf::Sprite sprite      = exampleSprite();
+    sprite.position        = cases[0].position;
+    sprite.origin          = cases[0].origin;
+    sprite.scale           = cases[0].scale;
     sprite.rotationRadians = cases[0].rotation;
     wf::CPUDrawableBatch batch;
     batch.add(sprite);
@@ -501,10 +516,10 @@ TEST(DrawableBatch, RefilledBatchHoldsTheIndicesOfANewOne)
         {
             switch (e.kind)
             {
-            case Kind::sprite: batch.add(exampleSprite()); break;
-            case Kind::run: (void)batch.appendSpriteQuads(e.count); break;
-            case Kind::ring: batch.add(ring); break;
-            case Kind::triangles: batch.addTriangles(wf::Transform{}, triangle, e.count); break;
+                case Kind::sprite: batch.add(exampleSprite()); break;
+                case Kind::run: (void)batch.appendSpriteQuads(e.count); break;
+                case Kind::ring: batch.add(ring); break;
+                case Kind::triangles: batch.addTriangles(wf::Transform{}, triangle, e.count); break;
             }
         }
     };
@@ -519,10 +534,10 @@ TEST(DrawableBatch, RefilledBatchHoldsTheIndicesOfANewOne)
     {
         switch (next(4))
         {
-        case 0: return {Kind::sprite, 1};
-        case 1: return {Kind::run, next(400)};
-        case 2: return {Kind::ring, 0};
-        default: return {Kind::triangles, 3 * (1 + next(2))};
+            case 0: return {Kind::sprite, 1};
+            case 1: return {Kind::run, next(400)};
+            case 2: return {Kind::ring, 0};
+            default: return {Kind::triangles, 3 * (1 + next(2))};
         }
     };
 
@@ -546,17 +561,17 @@ TEST(DrawableBatch, RefilledBatchHoldsTheIndicesOfANewOne)
         else
             switch (f % 5 == 4 ? 4 : next(4))
             {
-            case 0: // a run longer or shorter
-                for (Entry& e : frame)
-                    if (e.kind == Kind::run && next(2) == 0)
-                        e.count = next(f < 200 ? 400 : 4000);
-                break;
-            case 1: frame.insert(frame.begin() + next(static_cast<std::uint32_t>(frame.size()) + 1), randomEntry()); break;
-            case 2:
-                if (frame.size() > 2)
-                    frame.erase(frame.begin() + next(static_cast<std::uint32_t>(frame.size())));
-                break;
-            default: break; // the same frame again
+                case 0: // a run longer or shorter
+                    for (Entry& e : frame)
+                        if (e.kind == Kind::run && next(2) == 0)
+                            e.count = next(f < 200 ? 400 : 4000);
+                    break;
+                case 1: frame.insert(frame.begin() + next(static_cast<std::uint32_t>(frame.size()) + 1), randomEntry()); break;
+                case 2:
+                    if (frame.size() > 2)
+                        frame.erase(frame.begin() + next(static_cast<std::uint32_t>(frame.size())));
+                    break;
+                default: break; // the same frame again
             }
         wf::CPUDrawableBatch fresh;
         fill(fresh, frame);

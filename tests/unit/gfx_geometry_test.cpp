@@ -44,8 +44,13 @@ TEST(Transform, WrapRadiansKeepsAnglesInOneTurn)
         float in, out;
     };
     const Case cases[] = {
-        {0.f, 0.f},       {0.5f, 0.5f},           {twoPi + 0.5f, 0.5f}, {-0.5f, twoPi - 0.5f},
-        {3.f * twoPi + 1.f, 1.f}, {-3.f * twoPi - 1.f, twoPi - 1.f}, {twoPi, 0.f},
+        {0.f, 0.f},
+        {0.5f, 0.5f},
+        {twoPi + 0.5f, 0.5f},
+        {-0.5f, twoPi - 0.5f},
+        {3.f * twoPi + 1.f, 1.f},
+        {-3.f * twoPi - 1.f, twoPi - 1.f},
+        {twoPi, 0.f},
     };
     for (const Case& c : cases)
     {
@@ -64,9 +69,30 @@ TEST(Transform, WrapRadiansKeepsAnglesInOneTurn)
 TEST(Transform, WrapFourRadiansIsWrapRadiansLaneByLane)
 {
     const float inf      = std::numeric_limits<float>::infinity();
-    const float angles[] = {0.f,     -0.f,   0.5f,   twoPi,   -0.5f,  7.f,   -7.f,    10.9f,
-                            -10.9f,  1e-30f, -1e-30f, 4e7f,   -4e7f,  6e7f,  1e9f,    -1e9f,
-                            1.5e10f, -3e10f, 1e20f,  -1e38f, inf,    -inf,  std::numeric_limits<float>::quiet_NaN(), 123.456f};
+    const float angles[] = {0.f,
+                            -0.f,
+                            0.5f,
+                            twoPi,
+                            -0.5f,
+                            7.f,
+                            -7.f,
+                            10.9f,
+                            -10.9f,
+                            1e-30f,
+                            -1e-30f,
+                            4e7f,
+                            -4e7f,
+                            6e7f,
+                            1e9f,
+                            -1e9f,
+                            1.5e10f,
+                            -3e10f,
+                            1e20f,
+                            -1e38f,
+                            inf,
+                            -inf,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            123.456f};
     static_assert(std::size(angles) % 4 == 0);
     for (std::size_t i = 0; i < std::size(angles); i += 4)
     {
@@ -103,10 +129,8 @@ TEST(Transform, MakeTransformComposesLikeSfmlTransformable)
         float        radians;
     };
     const Case cases[] = {
-        {{0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, 0.f},
-        {{100.f, 50.f}, {1.f, 1.f}, {15.f, 20.f}, 0.f},
-        {{-30.f, 12.f}, {2.f, 0.5f}, {4.f, -8.f}, 0.7f},
-        {{640.f, 360.f}, {-1.5f, 3.f}, {32.f, 32.f}, 2.9f},
+        {{0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, 0.f},         {{100.f, 50.f}, {1.f, 1.f}, {15.f, 20.f}, 0.f},
+        {{-30.f, 12.f}, {2.f, 0.5f}, {4.f, -8.f}, 0.7f},   {{640.f, 360.f}, {-1.5f, 3.f}, {32.f, 32.f}, 2.9f},
         {{1.f, 2.f}, {0.25f, 0.25f}, {100.f, 0.f}, -1.2f},
     };
     const sf::Vector2f probes[] = {{0.f, 0.f}, {10.f, 0.f}, {0.f, 10.f}, {-7.f, 33.f}};

@@ -22,13 +22,11 @@ using test::WorldFixture;
 class SizedTarget final : public sf::RenderTarget
 {
 public:
-    explicit SizedTarget(sf::Vector2u size) : m_size(size)
+    explicit SizedTarget(sf::Vector2u size) :
+    m_size(size)
     {
     }
-    sf::Vector2u getSize() const override
-    {
-        return m_size;
-    }
+    sf::Vector2u getSize() const override { return m_size; }
 
 private:
     sf::Vector2u m_size;
@@ -227,7 +225,7 @@ TEST(CameraDragTest, MouseDragMovesTheViewTwoWorldPixelsPerPixel)
 
 TEST(CameraDragTest, ClampKeepsTheAnchor)
 {
-    WorldFixture f;
+    WorldFixture  f;
     RealtimeInput held;
     held.rightButton = true;
     handleInputEvent(f.state, mousePress(sf::Mouse::Right, 500, 300));
@@ -301,7 +299,7 @@ TEST(PointerEventTest, OtherButtonsAndEventsDoNothing)
     wheel.type = sf::Event::MouseWheelScrolled;
     handleInputEvent(f.state, wheel);
     sf::Event key{};
-    key.type = sf::Event::KeyPressed;
+    key.type     = sf::Event::KeyPressed;
     key.key.code = sf::Keyboard::Right;
     handleInputEvent(f.state, key);
 

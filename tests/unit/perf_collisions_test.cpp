@@ -92,8 +92,8 @@ std::vector<Bubble> randomField(std::size_t count, sf::Vector2f min, sf::Vector2
     std::vector<Bubble> bubbles;
     for (std::size_t i = 0; i < count; ++i)
     {
-        Bubble b   = WorldFixture::makeBubble({getRndFloat(min.x, max.x), getRndFloat(min.y, max.y)},
-                                              getRndFloat(minRadius, maxRadius));
+        Bubble b =
+            WorldFixture::makeBubble({getRndFloat(min.x, max.x), getRndFloat(min.y, max.y)}, getRndFloat(minRadius, maxRadius));
         b.velocity = {getRndFloat(-0.1f, 0.1f), getRndFloat(-0.1f, 0.1f)};
         bubbles.push_back(b);
     }
@@ -104,7 +104,7 @@ TEST(CollisionPassEquivalence, RandomFieldsOfEveryDensity)
 {
     struct Case
     {
-        std::size_t  count;
+        std::size_t   count;
         std::uint32_t seed;
     };
     // From the starting field to 50,000; radii as makeRandomBubble gives
@@ -125,9 +125,9 @@ TEST(CollisionPassEquivalence, CrowdedCells)
     // copies, and both meet in the cells they share.
     struct Case
     {
-        const char*   name;
-        std::size_t   count;
-        sf::Vector2f  min, max;
+        const char*  name;
+        std::size_t  count;
+        sf::Vector2f min, max;
     };
     const Case cases[] = {
         {"one cell, 40 bubbles", 40, {70.f, 70.f}, {120.f, 120.f}},
@@ -151,10 +151,11 @@ TEST(CollisionPassEquivalence, ExactEdgesOfTheRule)
         const char*         name;
         std::vector<Bubble> bubbles;
     };
-    const Case  cases[] = {
+    const Case cases[] = {
         // Squared distance 200 against 100 + 100: the rule's strict test
         // leaves them, a test with any slack would not.
-        {"squared distance equal to the sum", {WorldFixture::makeBubble({300.f, 300.f}, 10.f), WorldFixture::makeBubble({310.f, 310.f}, 10.f)}},
+        {"squared distance equal to the sum",
+         {WorldFixture::makeBubble({300.f, 300.f}, 10.f), WorldFixture::makeBubble({310.f, 310.f}, 10.f)}},
         {"coincident centres among neighbours",
          {WorldFixture::makeBubble({300.f, 300.f}, 10.f), WorldFixture::makeBubble({300.f, 300.f}, 12.f),
           WorldFixture::makeBubble({305.f, 300.f}, 10.f), WorldFixture::makeBubble({300.f, 300.f}, 9.f),
@@ -178,10 +179,10 @@ TEST(CollisionPassEquivalence, BubblesPushedFarOrSpanningThreeCells)
 {
     struct Case
     {
-        const char*   name;
-        std::size_t   count;
-        sf::Vector2f  min, max;
-        float         minRadius, maxRadius;
+        const char*  name;
+        std::size_t  count;
+        sf::Vector2f min, max;
+        float        minRadius, maxRadius;
     };
     // A tight pile of large bubbles pushes some of them several pixels in
     // one pass, meeting pairs that were far apart when the pass began.
@@ -241,9 +242,9 @@ TEST(CollisionPassEquivalence, BubblesPushedFarOrSpanningThreeCells)
 // takes the fast path.
 TEST(CollisionPassEquivalence, PairClosedInOnJustBeforeItsTurn)
 {
-    const float big = 23.2791977f, small = 14.3185711f, filler = 0.01f;
-    std::vector<Bubble> bubbles = {
-        WorldFixture::makeBubble({672.743835f, 351.763031f}, big), WorldFixture::makeBubble({650.f, 352.f}, small)};
+    const float         big = 23.2791977f, small = 14.3185711f, filler = 0.01f;
+    std::vector<Bubble> bubbles = {WorldFixture::makeBubble({672.743835f, 351.763031f}, big),
+                                   WorldFixture::makeBubble({650.f, 352.f}, small)};
     for (const float x : {667.f, 692.f, 677.f, 682.f, 662.f, 652.f})
         bubbles.push_back(WorldFixture::makeBubble({x, 321.f}, filler));
     bubbles.push_back(WorldFixture::makeBubble({648.015381f, 351.529694f}, big));

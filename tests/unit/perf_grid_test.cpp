@@ -82,13 +82,13 @@ TEST(GridRebuildEquivalence, RunsOfBubblesLackingTheSameCorners)
         float        radius;
     };
     const Case cases[] = {
-        {"crowded row 0, one row each", {0.f, 12.f}, {13660.f, 50.f}, 10.f},          // most lack the row below
-        {"crowded row 0, across rows 0 and 1", {0.f, 55.f}, {13660.f, 72.f}, 10.f},   // all four corners often
-        {"at the left wrap edge", {-12.f, 0.f}, {12.f, 768.f}, 11.f},                 // column 0 only, or none
-        {"at the right wrap edge", {13650.f, 0.f}, {13672.f, 768.f}, 11.f},           // the last column only
-        {"one cell, inside it", {10.f, 10.f}, {50.f, 50.f}, 10.f},                    // no corner but the first
-        {"on a cell corner", {60.f, 60.f}, {68.f, 68.f}, 10.f},                       // all four
-        {"below and past the world", {13500.f, 740.f}, {13800.f, 900.f}, 26.5f},      // clamped and empty ranges
+        {"crowded row 0, one row each", {0.f, 12.f}, {13660.f, 50.f}, 10.f},        // most lack the row below
+        {"crowded row 0, across rows 0 and 1", {0.f, 55.f}, {13660.f, 72.f}, 10.f}, // all four corners often
+        {"at the left wrap edge", {-12.f, 0.f}, {12.f, 768.f}, 11.f},               // column 0 only, or none
+        {"at the right wrap edge", {13650.f, 0.f}, {13672.f, 768.f}, 11.f},         // the last column only
+        {"one cell, inside it", {10.f, 10.f}, {50.f, 50.f}, 10.f},                  // no corner but the first
+        {"on a cell corner", {60.f, 60.f}, {68.f, 68.f}, 10.f},                     // all four
+        {"below and past the world", {13500.f, 740.f}, {13800.f, 900.f}, 26.5f},    // clamped and empty ranges
     };
     for (const Case& c : cases)
     {
@@ -103,7 +103,7 @@ TEST(GridRebuildEquivalence, RunsOfBubblesLackingTheSameCorners)
 
     // Shapes in every order of eight: each bubble i lacks the corners of
     // pattern (i / 8 + i) % 4, so every spare slot meets every shape.
-    WorldFixture f;
+    WorldFixture       f;
     const sf::Vector2f shapes[] = {{30.f, 30.f}, {62.f, 30.f}, {30.f, 62.f}, {62.f, 62.f}};
     for (int i = 0; i < 256; ++i)
     {
@@ -115,26 +115,26 @@ TEST(GridRebuildEquivalence, RunsOfBubblesLackingTheSameCorners)
 
 TEST(GridRebuildEquivalence, EdgesOfTheWorldAndOddBubbles)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    WorldFixture f;
+    const float               nan = std::numeric_limits<float>::quiet_NaN();
+    const float               inf = std::numeric_limits<float>::infinity();
+    WorldFixture              f;
     const std::vector<Bubble> odd{
-        WorldFixture::makeBubble({0.f, 0.f}, 10.f),            // the first cell's corner
-        WorldFixture::makeBubble({13660.f, 768.f}, 10.f),      // the last cell's corner, past the last row
-        WorldFixture::makeBubble({13755.f, 830.f}, 10.f),      // the last column and row, one cell only
-        WorldFixture::makeBubble({64.f, 64.f}, 0.f),           // on a cell corner, no size
-        WorldFixture::makeBubble({63.9f, 63.9f}, 0.2f),        // just across four cells
-        WorldFixture::makeBubble({-50.f, 300.f}, 10.f),        // outside on the left: no cell
-        WorldFixture::makeBubble({500.f, -40.f}, 10.f),        // above the top: no cell
-        WorldFixture::makeBubble({700.f, 400.f}, 70.f),        // three cells wide and high
-        WorldFixture::makeBubble({900.f, 400.f}, 33.f),        // two or three per axis
-        WorldFixture::makeBubble({nan, 300.f}, 10.f),          // no position
-        WorldFixture::makeBubble({300.f, inf}, 10.f),          // infinitely far down
-        WorldFixture::makeBubble({13650.f, 760.f}, 20.f),      // spans the last column and row
-        WorldFixture::makeBubble({300.f, 300.f}, -10.f),       // negative radius: no cell
-        WorldFixture::makeBubble({300.f, 300.f}, nan),         // no radius
-        WorldFixture::makeBubble({-inf, 1.0e30f}, 10.f),       // infinitely far left, far below
-        WorldFixture::makeBubble({-0.f, 64.f}, 0.f),           // on the left edge and a row's top
+        WorldFixture::makeBubble({0.f, 0.f}, 10.f),       // the first cell's corner
+        WorldFixture::makeBubble({13660.f, 768.f}, 10.f), // the last cell's corner, past the last row
+        WorldFixture::makeBubble({13755.f, 830.f}, 10.f), // the last column and row, one cell only
+        WorldFixture::makeBubble({64.f, 64.f}, 0.f),      // on a cell corner, no size
+        WorldFixture::makeBubble({63.9f, 63.9f}, 0.2f),   // just across four cells
+        WorldFixture::makeBubble({-50.f, 300.f}, 10.f),   // outside on the left: no cell
+        WorldFixture::makeBubble({500.f, -40.f}, 10.f),   // above the top: no cell
+        WorldFixture::makeBubble({700.f, 400.f}, 70.f),   // three cells wide and high
+        WorldFixture::makeBubble({900.f, 400.f}, 33.f),   // two or three per axis
+        WorldFixture::makeBubble({nan, 300.f}, 10.f),     // no position
+        WorldFixture::makeBubble({300.f, inf}, 10.f),     // infinitely far down
+        WorldFixture::makeBubble({13650.f, 760.f}, 20.f), // spans the last column and row
+        WorldFixture::makeBubble({300.f, 300.f}, -10.f),  // negative radius: no cell
+        WorldFixture::makeBubble({300.f, 300.f}, nan),    // no radius
+        WorldFixture::makeBubble({-inf, 1.0e30f}, 10.f),  // infinitely far left, far below
+        WorldFixture::makeBubble({-0.f, 64.f}, 0.f),      // on the left edge and a row's top
     };
     // Repeated, so that every odd shape also meets a later bubble in a cell.
     for (int copy = 0; copy < 3; ++copy)

@@ -82,8 +82,8 @@ Runs plainCircle(float radius, std::size_t count, float thickness, sf::Color fil
             n1 = -n1;
         if (n2.x * (centre - p1).x + n2.y * (centre - p1).y > 0.f)
             n2 = -n2;
-        const float        factor = 1.f + (n1.x * n2.x + n1.y * n2.y);
-        const sf::Vector2f normal = (n1 + n2) / factor;
+        const float        factor        = 1.f + (n1.x * n2.x + n1.y * n2.y);
+        const sf::Vector2f normal        = (n1 + n2) / factor;
         runs.outline[i * 2].position     = p1;
         runs.outline[i * 2 + 1].position = p1 + normal * thickness;
     }
@@ -110,9 +110,9 @@ bool sameBits(float a, float b)
         if (!sameBits(want[i].position.x, got[i].position.x) || !sameBits(want[i].position.y, got[i].position.y) ||
             !sameBits(want[i].texCoords.x, got[i].texCoords.x) || !sameBits(want[i].texCoords.y, got[i].texCoords.y) ||
             want[i].color != got[i].color)
-            return ::testing::AssertionFailure() << "vertex " << i << ": expected (" << want[i].position.x << ", "
-                                                 << want[i].position.y << "), made (" << got[i].position.x << ", "
-                                                 << got[i].position.y << ")";
+            return ::testing::AssertionFailure()
+                   << "vertex " << i << ": expected (" << want[i].position.x << ", " << want[i].position.y << "), made ("
+                   << got[i].position.x << ", " << got[i].position.y << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -141,7 +141,7 @@ protected:
         return (dir / name).string();
     }
 
-    static inline fs::path                      dir;
+    static inline fs::path                       dir;
     static inline std::map<wf::AssetKind, Bytes> whole;
 };
 
@@ -149,16 +149,11 @@ const char* kindName(wf::AssetKind kind)
 {
     switch (kind)
     {
-        case wf::AssetKind::Png:
-            return "png";
-        case wf::AssetKind::Wav:
-            return "wav";
-        case wf::AssetKind::Ogg:
-            return "ogg";
-        case wf::AssetKind::Mp3:
-            return "mp3";
-        case wf::AssetKind::TrueType:
-            return "ttf";
+        case wf::AssetKind::Png: return "png";
+        case wf::AssetKind::Wav: return "wav";
+        case wf::AssetKind::Ogg: return "ogg";
+        case wf::AssetKind::Mp3: return "mp3";
+        case wf::AssetKind::TrueType: return "ttf";
     }
     return "?";
 }
@@ -179,7 +174,10 @@ std::size_t endOfData(wf::AssetKind kind, const Bytes& bytes)
     if (kind != wf::AssetKind::TrueType)
         return bytes.size();
     const auto be32 = [&](std::size_t at)
-    { return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3]; };
+    {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+               bytes[at + 3];
+    };
     const std::size_t tables = std::size_t{bytes[4]} << 8 | bytes[5];
     std::size_t       end    = 0;
     for (std::size_t i = 0; i < tables; ++i)
@@ -205,7 +203,7 @@ TEST_F(AssetFiles, EmptyTruncatedAndWrongKindFilesAreRefused)
             }
         }
 
-        Bytes noise(4096);
+        Bytes         noise(4096);
         std::uint32_t state = 12345;
         for (auto& b : noise)
             b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
@@ -239,8 +237,8 @@ TEST_F(AssetFiles, OggCutBetweenPagesIsRefused)
     std::size_t  lastOffset = 0;
     while (offset < ogg.size())
     {
-        lastOffset          = offset;
-        const std::size_t n = ogg[offset + 26];
+        lastOffset             = offset;
+        const std::size_t n    = ogg[offset + 26];
         std::size_t       body = 0;
         for (std::size_t i = 0; i < n; ++i)
             body += ogg[offset + 27 + i];
@@ -288,7 +286,7 @@ TEST_F(AssetFiles, Mp3CutBetweenFramesIsCaughtByItsInformationFrame)
         EXPECT_NE(defect(wf::AssetKind::Mp3, cut), nullptr) << frames << " frames kept";
     }
     // The music loader refuses it too, naming the file.
-    const Bytes cut(whole40.begin(), whole40.begin() + 417 * 20);
+    const Bytes       cut(whole40.begin(), whole40.begin() + 417 * 20);
     const std::string path = write("cut-on-frame.mp3", cut);
     ErrCapture        err;
     EXPECT_EQ(wf::Mp3Music::openFromFile(path), nullptr);
@@ -307,10 +305,9 @@ TEST_F(AssetFiles, Mp3CutBetweenFramesIsCaughtByItsInformationFrame)
 TEST_F(AssetFiles, FontWhoseTableLiesPastTheEndIsRefused)
 {
     // Point the first table 1 MiB further: the directory itself stays intact.
-    Bytes ttf = whole[wf::AssetKind::TrueType];
+    Bytes ttf       = whole[wf::AssetKind::TrueType];
     ttf[12 + 8 + 1] = static_cast<unsigned char>(ttf[12 + 8 + 1] + 0x10);
-    EXPECT_STREQ(defect(wf::AssetKind::TrueType, ttf),
-                 "TrueType font is truncated (a table runs past the end of the file)");
+    EXPECT_STREQ(defect(wf::AssetKind::TrueType, ttf), "TrueType font is truncated (a table runs past the end of the file)");
 }
 
 TEST_F(AssetFiles, LoadersRefuseBrokenFilesWithALineNamingTheFile)
@@ -367,9 +364,7 @@ TEST_F(AssetFiles, LoadersRefuseBrokenFilesWithALineNamingTheFile)
                 loaded = wf::loadImageFile(image, path);
                 break;
             }
-            case Music:
-                loaded = wf::Mp3Music::openFromFile(path) != nullptr;
-                break;
+            case Music: loaded = wf::Mp3Music::openFromFile(path) != nullptr; break;
         }
         EXPECT_FALSE(loaded) << c.name;
         EXPECT_NE(err.text().find("\"" + path + "\""), std::string::npos) << c.name << ": " << err.text();
@@ -473,7 +468,7 @@ TEST_F(AssetFiles, PreloadDecodesThePixelsSfmlWould)
 // are still decoded.
 TEST_F(AssetFiles, PreloadIsQuietAboutFilesItCannotUse)
 {
-    const Bytes& png = whole[wf::AssetKind::Png];
+    const Bytes& png     = whole[wf::AssetKind::Png];
     Bytes        flipped = png;
     flipped[png.size() / 2] ^= 0x5A; // inside the compressed pixels, which no longer inflate
     ASSERT_EQ(defect(wf::AssetKind::Png, flipped), nullptr) << "the decoder itself must refuse this one";

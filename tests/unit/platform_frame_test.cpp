@@ -17,13 +17,13 @@ TEST(FrameTimeStep, IsWholeMillisecondsWithTheFractionDropped)
         float     expectedMs;
     };
     const Case cases[] = {
-        {6944, 6.f},          // one frame at the 144 fps cap
-        {999, 0.f},           // under a millisecond: the world stands still
-        {0, 0.f},             //
-        {1000, 1.f},          //
-        {1999, 1.f},          // truncated, never rounded
-        {16667, 16.f},        // 60 Hz
-        {2500999, 2500.f},    // a long stall is used unchanged
+        {6944, 6.f},       // one frame at the 144 fps cap
+        {999, 0.f},        // under a millisecond: the world stands still
+        {0, 0.f},          //
+        {1000, 1.f},       //
+        {1999, 1.f},       // truncated, never rounded
+        {16667, 16.f},     // 60 Hz
+        {2500999, 2500.f}, // a long stall is used unchanged
     };
     for (const Case& c : cases)
         EXPECT_EQ(wf::deltaTimeMsFromMicroseconds(c.microseconds), c.expectedMs) << c.microseconds << " us";

@@ -74,8 +74,8 @@ TEST_F(GuiInput, ButtonsMapToTheirIndicesAndCarryThePointer)
         sf::Mouse::Button button;
         int               index;
     };
-    const Case cases[] = {{sf::Mouse::Left, 0}, {sf::Mouse::Right, 1}, {sf::Mouse::Middle, 2},
-                          {sf::Mouse::XButton1, 3}, {sf::Mouse::XButton2, 4}};
+    const Case cases[] = {
+        {sf::Mouse::Left, 0}, {sf::Mouse::Right, 1}, {sf::Mouse::Middle, 2}, {sf::Mouse::XButton1, 3}, {sf::Mouse::XButton2, 4}};
     for (const Case& c : cases)
     {
         feed(mouseButton(sf::Event::MouseButtonPressed, c.button, 10 + c.index, 20));
@@ -180,10 +180,9 @@ TEST_F(GuiInput, WheelAccumulatesPerAxisUntilTheGuiConsumesIt)
 
 TEST_F(GuiInput, KeysAndModifiers)
 {
-    const sf::Keyboard::Key keys[] = {sf::Keyboard::Tab,   sf::Keyboard::Left,      sf::Keyboard::Right,
-                                      sf::Keyboard::Up,    sf::Keyboard::Down,      sf::Keyboard::Enter,
-                                      sf::Keyboard::Space, sf::Keyboard::Backspace, sf::Keyboard::Delete,
-                                      sf::Keyboard::Home,  sf::Keyboard::End,       sf::Keyboard::A};
+    const sf::Keyboard::Key keys[] = {sf::Keyboard::Tab,    sf::Keyboard::Left,  sf::Keyboard::Right, sf::Keyboard::Up,
+                                      sf::Keyboard::Down,   sf::Keyboard::Enter, sf::Keyboard::Space, sf::Keyboard::Backspace,
+                                      sf::Keyboard::Delete, sf::Keyboard::Home,  sf::Keyboard::End,   sf::Keyboard::A};
     for (const sf::Keyboard::Key k : keys)
     {
         feed(key(sf::Event::KeyPressed, k, true, false));
@@ -243,7 +242,7 @@ TEST_F(GuiInput, ClickDrivesAButtonThroughRealFrames)
         ImGui::NewFrame();
         ImGui::SetNextWindowPos({0.f, 0.f});
         ImGui::Begin("Test", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize);
-        pressed = ImGui::Button("Press me");
+        pressed          = ImGui::Button("Press me");
         const ImVec2 min = ImGui::GetItemRectMin();
         const ImVec2 max = ImGui::GetItemRectMax();
         ImGui::End();

@@ -33,9 +33,9 @@ TEST_F(SoundBoardTest, SoundsStartAtTheirVolumesWithPitchOneOnTheirOwnBuffers)
 {
     for (std::size_t i = 0; i < wf::soundCount; ++i)
     {
-        const auto       id    = static_cast<wf::SoundId>(i);
-        const sf::Sound& sound = board.getSound(id);
-        const float expectedVolume = id == wf::SoundId::Scratch ? 35.f : id == wf::SoundId::Explosion ? 75.f : 100.f;
+        const auto       id             = static_cast<wf::SoundId>(i);
+        const sf::Sound& sound          = board.getSound(id);
+        const float      expectedVolume = id == wf::SoundId::Scratch ? 35.f : id == wf::SoundId::Explosion ? 75.f : 100.f;
         EXPECT_FLOAT_EQ(sound.getVolume(), expectedVolume) << i;
         EXPECT_FLOAT_EQ(sound.getPitch(), 1.f) << i;
         ASSERT_EQ(sound.getBuffer(), &board.getBuffer(id)) << i;
@@ -58,10 +58,10 @@ TEST_F(SoundBoardTest, PlayAndPitchReachOnlyTheNamedSound)
 
 TEST(SoundFiles, AreTheElevenResourcesInLoadOrder)
 {
-    const std::vector<std::string> expected = {
-        "resources/pop.wav",     "resources/shine.ogg",   "resources/click2.wav",      "resources/purrmeow.ogg",
-        "resources/grab.ogg",    "resources/drop.ogg",    "resources/scratch.ogg",     "resources/buy.ogg",
-        "resources/explosion.ogg", "resources/makebomb.ogg", "resources/hex.ogg"};
+    const std::vector<std::string> expected = {"resources/pop.wav",      "resources/shine.ogg", "resources/click2.wav",
+                                               "resources/purrmeow.ogg", "resources/grab.ogg",  "resources/drop.ogg",
+                                               "resources/scratch.ogg",  "resources/buy.ogg",   "resources/explosion.ogg",
+                                               "resources/makebomb.ogg", "resources/hex.ogg"};
     ASSERT_EQ(wf::soundFilePaths.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(wf::soundFilePaths[i], expected[i]);

@@ -30,9 +30,9 @@ struct PopFixture : WorldFixture
 };
 
 // Particles one pop of each kind adds: sparkle and burst, plus stars or fire.
-constexpr std::size_t popParticles      = 32 + 8;
-constexpr std::size_t starPopParticles  = popParticles + 16;
-constexpr std::size_t bombPopParticles  = popParticles + 32;
+constexpr std::size_t popParticles     = 32 + 8;
+constexpr std::size_t starPopParticles = popParticles + 16;
+constexpr std::size_t bombPopParticles = popParticles + 32;
 
 TEST(PopHitTest, StrictlyInsideAfterTruncatingThePixel)
 {
@@ -263,14 +263,10 @@ TEST(MoneyTest, AddsSaturatesAndPulses)
         u64 after;
         i32 combo;
     };
-    constexpr u64 most = std::numeric_limits<u64>::max();
+    constexpr u64 most    = std::numeric_limits<u64>::max();
     const Case    cases[] = {
-        {0, 1, 1, 0},
-        {10, 250, 260, 3},
-        {most - 5, 5, most, 1},
-        {most - 5, 10, most, 1},
-        {most, most, most, 0},
-        {1, most, most, 0},
+           {0, 1, 1, 0},          {10, 250, 260, 3},  {most - 5, 5, most, 1}, {most - 5, 10, most, 1},
+           {most, most, most, 0}, {1, most, most, 0},
     };
     for (const Case& c : cases)
     {
@@ -370,12 +366,12 @@ struct BlastFixture : PopFixture
 {
     BlastFixture()
     {
-        bomb       = addBubble({640.f, 384.f}, 10.f, BubbleType::Bomb);
-        normalIn   = addBubble({400.f, 200.f}, 10.f);                  // corner cell (6, 3)
-        starIn     = addBubble({900.f, 600.f}, 10.f, BubbleType::Star); // cell (14, 9)
-        otherBomb  = addBubble({700.f, 384.f}, 10.f, BubbleType::Bomb);
-        outside    = addBubble({1000.f, 384.f}, 10.f);                 // column 15
-        fourCells  = addBubble({768.f, 256.f}, 10.f);                  // columns 11-12, rows 3-4
+        bomb                    = addBubble({640.f, 384.f}, 10.f, BubbleType::Bomb);
+        normalIn                = addBubble({400.f, 200.f}, 10.f);                   // corner cell (6, 3)
+        starIn                  = addBubble({900.f, 600.f}, 10.f, BubbleType::Star); // cell (14, 9)
+        otherBomb               = addBubble({700.f, 384.f}, 10.f, BubbleType::Bomb);
+        outside                 = addBubble({1000.f, 384.f}, 10.f); // column 15
+        fourCells               = addBubble({768.f, 256.f}, 10.f);  // columns 11-12, rows 3-4
         state.targetBubbleCount = state.bubbles.size();
         refreshBubbleGrid(state);
     }
@@ -385,9 +381,9 @@ struct BlastFixture : PopFixture
 TEST(BlastTest, PlayerPopOfABombPaysItsNeighboursTenfoldOnce)
 {
     BlastFixture f;
-    f.state.comboUnlocked = true;
-    f.state.comboCount    = 2;
-    f.state.comboTimer    = 300.f;
+    f.state.comboUnlocked  = true;
+    f.state.comboCount     = 2;
+    f.state.comboTimer     = 300.f;
     const Bubble otherBomb = f.state.bubbles[f.otherBomb];
     const Bubble outside   = f.state.bubbles[f.outside];
 
@@ -480,17 +476,27 @@ TEST(BlastTest, TheBlockIsNineByNineCellsClampedIntoTheGrid)
     };
     const Case cases[] = {
         // Blast cell (10, 6).
-        {"middle", {672.f, 416.f},
-         {{6, 6, true}, {5, 6, false}, {14, 6, true}, {15, 6, false},
-          {10, 2, true}, {10, 1, false}, {10, 10, true}, {10, 11, false},
-          {6, 2, true}, {14, 10, true}, {15, 10, false}, {14, 11, false}}},
+        {"middle",
+         {672.f, 416.f},
+         {{6, 6, true},
+          {5, 6, false},
+          {14, 6, true},
+          {15, 6, false},
+          {10, 2, true},
+          {10, 1, false},
+          {10, 10, true},
+          {10, 11, false},
+          {6, 2, true},
+          {14, 10, true},
+          {15, 10, false},
+          {14, 11, false}}},
         // Blast cell (214, 12), the grid's last: nothing beyond it exists,
         // so the block shrinks to columns 210..214 and rows 8..12.
-        {"bottom right", {13700.f, 800.f},
+        {"bottom right",
+         {13700.f, 800.f},
          {{214, 12, true}, {210, 8, true}, {209, 12, false}, {214, 7, false}, {0, 0, false}, {0, 12, false}}},
         // Far past both edges: every column clamps to 214 and every row to 12.
-        {"past the corner", {20000.f, 5000.f},
-         {{214, 12, true}, {213, 12, false}, {214, 11, false}, {0, 0, false}}},
+        {"past the corner", {20000.f, 5000.f}, {{214, 12, true}, {213, 12, false}, {214, 11, false}, {0, 0, false}}},
     };
     for (const Case& c : cases)
     {

@@ -28,10 +28,10 @@ struct PriceCase
 TEST(ShopPrice, IsTheTruncatedSinglePrecisionProduct)
 {
     const PriceCase cases[] = {
-        {10.f, 1.f, 1.f, 10},             // "Combo"
-        {35.f, 1.5f, 5.f, 265},           // 265.78: truncated, not rounded
-        {500.f, 1.75f, 2.f, 1531},        // 1531.25
-        {20.f, 1.25f, 13.f, 363},         // every cooldown row's first price
+        {10.f, 1.f, 1.f, 10},      // "Combo"
+        {35.f, 1.5f, 5.f, 265},    // 265.78: truncated, not rounded
+        {500.f, 1.75f, 2.f, 1531}, // 1531.25
+        {20.f, 1.25f, 13.f, 363},  // every cooldown row's first price
         {18.f, 1.75f, 256.f / 15.f, 253000},
         // Above 2^24 a float cannot hold every integer: the float product is
         // 1917510656 where double precision would give 1917510592.
@@ -76,10 +76,10 @@ TEST(ShopPrice, ClimbsEachRowsLadder)
 TEST(ShopPrice, APriceThatDoesNotFitIsTheLargestValue)
 {
     const PriceCase cases[] = {
-        {1.f, 2.f, 64.f, largest},        // exactly 2^64
-        {25.f, 1.7f, 80.f, largest},      // about 6.8e19
-        {2.f, 1.5f, 1000.f, largest},     // infinite in single precision
-        {20.f, -1.25f, 0.5f, largest},    // not a number
+        {1.f, 2.f, 64.f, largest},     // exactly 2^64
+        {25.f, 1.7f, 80.f, largest},   // about 6.8e19
+        {2.f, 1.5f, 1000.f, largest},  // infinite in single precision
+        {20.f, -1.25f, 0.5f, largest}, // not a number
     };
     for (const PriceCase& c : cases)
         EXPECT_EQ(shopPrice(c.basePrice, c.growth, c.exponent), c.expected)
@@ -102,10 +102,10 @@ TEST(HudPulse, DecaysTowardRest)
         {0.004f, 0.f, 7.f, -0.101f, 0.f},
         {0.5f, 0.f, 6.f, 0.41f, 0.f},
         {0.2f, 0.f, 16.f, -0.04f, 0.f},
-        {-0.005f, 0.f, 10.f, -0.005f, 0.f},   // a bump below 0 is left alone
-        {0.f, 0.003f, 1.f, 0.f, 0.f},         // a tilt that would cross 0 stops at 0
+        {-0.005f, 0.f, 10.f, -0.005f, 0.f}, // a bump below 0 is left alone
+        {0.f, 0.003f, 1.f, 0.f, 0.f},       // a tilt that would cross 0 stops at 0
         {0.f, -0.003f, 1.f, 0.f, 0.f},
-        {1.5f, 0.2f, 0.f, 1.5f, 0.2f},        // a zero step changes nothing
+        {1.5f, 0.2f, 0.f, 1.5f, 0.2f}, // a zero step changes nothing
     };
     for (const PulseCase& c : cases)
     {
@@ -131,14 +131,12 @@ TEST(HudPulse, RestsWhereTheLastStepLeavesItUpTo100MsAndNoLowerThanMinus1_5)
         float rest;
     };
     const Case cases[] = {
-        {1.f, 7.f, 10, -0.05f},    // 144 Hz
-        {1.f, 16.f, 5, -0.2f},     // 60 Hz
-        {1.5f, 16.f, 7, -0.18f},   // an action's bump
-        {1.f, 33.f, 3, -0.485f},   // 30 Hz, a slow software frame
-        {1.5f, 33.f, 4, -0.48f},
-        {1.f, 100.f, 1, -0.5f},
-        {0.01f, 100.f, 1, -1.49f}, // as deep as a step the rule keeps goes
-        {1.f, 1000.f, 1, -1.5f},   // a stall
+        {1.f, 7.f, 10, -0.05f},                                                       // 144 Hz
+        {1.f, 16.f, 5, -0.2f},                                                        // 60 Hz
+        {1.5f, 16.f, 7, -0.18f},                                                      // an action's bump
+        {1.f, 33.f, 3, -0.485f},                                                      // 30 Hz, a slow software frame
+        {1.5f, 33.f, 4, -0.48f},   {1.f, 100.f, 1, -0.5f}, {0.01f, 100.f, 1, -1.49f}, // as deep as a step the rule keeps goes
+        {1.f, 1000.f, 1, -1.5f},                                                      // a stall
         {1.5f, 60000.f, 1, -1.5f},
     };
     for (const Case& c : cases)
@@ -170,11 +168,11 @@ TEST(Logo, FadeValueBecomesAnAlphaClampedToAByte)
 
 TEST(MinimapView, ShowsTheWholeWorldInsideTheFrame)
 {
-    const sf::View     view      = makeMinimapView();
-    const sf::Vector2u window    = {1366, 768};
+    const sf::View     view   = makeMinimapView();
+    const sf::Vector2u window = {1366, 768};
     // World (0, 0) falls on window pixel (17, 17); (13660, 768) on (700, 55.4).
-    const sf::Vector2f topLeft   = mapPixelToCoords({17, 17}, view, window);
-    const sf::Vector2f farRight  = mapPixelToCoords({700, 55}, view, window);
+    const sf::Vector2f topLeft  = mapPixelToCoords({17, 17}, view, window);
+    const sf::Vector2f farRight = mapPixelToCoords({700, 55}, view, window);
     EXPECT_NEAR(topLeft.x, 0.f, 0.01f);
     EXPECT_NEAR(topLeft.y, 0.f, 0.01f);
     EXPECT_NEAR(farRight.x, 13660.f, 0.01f);

@@ -23,12 +23,8 @@ using test::WorldFixture;
 class SilentSoundPlayer final : public SoundPlayer
 {
 public:
-    void play(SoundId) override
-    {
-    }
-    void setPitch(SoundId, float) override
-    {
-    }
+    void play(SoundId) override {}
+    void setPitch(SoundId, float) override {}
 };
 
 template <typename F>
@@ -71,10 +67,12 @@ TEST(WorldAllocationTest, GridAndCollisionsAllocateNothingOnceGrown)
             moveGridAndSeparate(f.state);
         f.state.gridCellBubbles.reserve(f.state.gridCellBubbles.size() * 2);
 
-        EXPECT_EQ(allocationsDuring([&] {
-                      for (int frame = 0; frame < 60; ++frame)
-                          moveGridAndSeparate(f.state);
-                  }),
+        EXPECT_EQ(allocationsDuring(
+                      [&]
+                      {
+                          for (int frame = 0; frame < 60; ++frame)
+                              moveGridAndSeparate(f.state);
+                      }),
                   0u);
     }
 }
@@ -87,10 +85,12 @@ TEST(WorldAllocationTest, BubbleStepWithoutPopsAllocatesNothing)
     updateBubbleWorld(f.state, f.resources); // first frame: spawn and grow
     f.state.gridCellBubbles.reserve(f.state.gridCellBubbles.size() * 2);
 
-    EXPECT_EQ(allocationsDuring([&] {
-                  for (int frame = 0; frame < 300; ++frame)
-                      updateBubbleWorld(f.state, f.resources);
-              }),
+    EXPECT_EQ(allocationsDuring(
+                  [&]
+                  {
+                      for (int frame = 0; frame < 300; ++frame)
+                          updateBubbleWorld(f.state, f.resources);
+                  }),
               0u);
 
     // More bubbles: the frame that adds them may grow the arrays, the
@@ -98,10 +98,12 @@ TEST(WorldAllocationTest, BubbleStepWithoutPopsAllocatesNothing)
     f.state.targetBubbleCount = 2316;
     updateBubbleWorld(f.state, f.resources);
     f.state.gridCellBubbles.reserve(f.state.gridCellBubbles.size() * 2);
-    EXPECT_EQ(allocationsDuring([&] {
-                  for (int frame = 0; frame < 100; ++frame)
-                      updateBubbleWorld(f.state, f.resources);
-              }),
+    EXPECT_EQ(allocationsDuring(
+                  [&]
+                  {
+                      for (int frame = 0; frame < 100; ++frame)
+                          updateBubbleWorld(f.state, f.resources);
+                  }),
               0u);
 }
 
@@ -118,11 +120,13 @@ TEST(WorldAllocationTest, BlastAllocatesNothingBeyondItsParticles)
     const GameResources resources{f.rects, f.resources.font, silent};
 
     std::size_t popped = 0;
-    EXPECT_EQ(allocationsDuring([&] {
-                  const std::size_t textsBefore = f.state.textParticles.size();
-                  popBubble(f.state, BubbleType::Bomb, 1, 1, 6830.f, 384.f, resources);
-                  popped = f.state.textParticles.size() - textsBefore - 1;
-              }),
+    EXPECT_EQ(allocationsDuring(
+                  [&]
+                  {
+                      const std::size_t textsBefore = f.state.textParticles.size();
+                      popBubble(f.state, BubbleType::Bomb, 1, 1, 6830.f, 384.f, resources);
+                      popped = f.state.textParticles.size() - textsBefore - 1;
+                  }),
               0u);
     // A dense world: the 9 x 9 block holds many bubbles.
     EXPECT_GT(popped, 100u);

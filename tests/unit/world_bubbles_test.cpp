@@ -44,7 +44,7 @@ TEST(BubbleSpawnTest, MakeRandomBubbleDrawsFiveValuesInOrder)
 
 TEST(BubbleSpawnTest, RespawnOverwritesEveryField)
 {
-    Bubble b = WorldFixture::makeBubble({5.f, 6.f}, 30.f, BubbleType::Bomb);
+    Bubble b   = WorldFixture::makeBubble({5.f, 6.f}, 30.f, BubbleType::Bomb);
     b.rotation = 2.f;
     b.velocity = {1.f, 2.f};
 
@@ -125,19 +125,70 @@ TEST(BubbleMotionTest, MovesWrapsAndFalls)
     };
 
     const Case cases[] = {
-        {"drifts", bubble({100.f, 100.f}, {0.05f, -0.02f}), 10.f, {100.5f, 99.8f}, {0.05f, -0.02f + 0.0005f}, BubbleType::Normal, 0.f},
-        {"right edge exactly, no wrap", bubble({13670.f, 100.f}, {0.f, 0.f}), 0.f, {13670.f, 100.f}, {0.f, 0.f}, BubbleType::Normal, 0.f},
+        {"drifts",
+         bubble({100.f, 100.f}, {0.05f, -0.02f}),
+         10.f,
+         {100.5f, 99.8f},
+         {0.05f, -0.02f + 0.0005f},
+         BubbleType::Normal,
+         0.f},
+        {"right edge exactly, no wrap",
+         bubble({13670.f, 100.f}, {0.f, 0.f}),
+         0.f,
+         {13670.f, 100.f},
+         {0.f, 0.f},
+         BubbleType::Normal,
+         0.f},
         {"out on the right", bubble({13670.5f, 100.f}, {0.f, 0.f}), 0.f, {-10.f, 100.f}, {0.f, 0.f}, BubbleType::Normal, 0.f},
-        {"left edge exactly, no wrap", bubble({-10.f, 100.f}, {0.f, 0.f}), 0.f, {-10.f, 100.f}, {0.f, 0.f}, BubbleType::Normal, 0.f},
-        {"out on the left", bubble({-5.f, 100.f}, {-0.1f, 0.f}), 100.f, {13670.f, 100.f}, {-0.1f, 0.005f}, BubbleType::Normal, 0.f},
-        {"sunk star comes back normal at rest", bubble({500.f, 779.f}, {0.03f, 0.2f}, BubbleType::Star), 16.f, {500.48f, -10.f},
-         {0.03f, 0.0008f}, BubbleType::Normal, 0.f},
-        {"sunk bomb comes back normal, turned", bubble({500.f, 778.5f}, {0.f, 0.f}, BubbleType::Bomb), 16.f, {500.f, -10.f},
-         {0.f, 0.0008f}, BubbleType::Normal, 0.16f},
-        {"bottom edge exactly, no reset", bubble({500.f, 778.f}, {0.f, 0.f}), 0.f, {500.f, 778.f}, {0.f, 0.f}, BubbleType::Normal, 0.f},
-        {"risen star comes back at the bottom with its speed", bubble({500.f, -10.5f}, {0.f, -0.1f}, BubbleType::Star), 0.f,
-         {500.f, 778.f}, {0.f, -0.1f}, BubbleType::Star, 0.f},
-        {"bomb turns", bubble({500.f, 300.f}, {0.f, 0.f}, BubbleType::Bomb), 20.f, {500.f, 300.f}, {0.f, 0.001f}, BubbleType::Bomb, 0.2f},
+        {"left edge exactly, no wrap",
+         bubble({-10.f, 100.f}, {0.f, 0.f}),
+         0.f,
+         {-10.f, 100.f},
+         {0.f, 0.f},
+         BubbleType::Normal,
+         0.f},
+        {"out on the left",
+         bubble({-5.f, 100.f}, {-0.1f, 0.f}),
+         100.f,
+         {13670.f, 100.f},
+         {-0.1f, 0.005f},
+         BubbleType::Normal,
+         0.f},
+        {"sunk star comes back normal at rest",
+         bubble({500.f, 779.f}, {0.03f, 0.2f}, BubbleType::Star),
+         16.f,
+         {500.48f, -10.f},
+         {0.03f, 0.0008f},
+         BubbleType::Normal,
+         0.f},
+        {"sunk bomb comes back normal, turned",
+         bubble({500.f, 778.5f}, {0.f, 0.f}, BubbleType::Bomb),
+         16.f,
+         {500.f, -10.f},
+         {0.f, 0.0008f},
+         BubbleType::Normal,
+         0.16f},
+        {"bottom edge exactly, no reset",
+         bubble({500.f, 778.f}, {0.f, 0.f}),
+         0.f,
+         {500.f, 778.f},
+         {0.f, 0.f},
+         BubbleType::Normal,
+         0.f},
+        {"risen star comes back at the bottom with its speed",
+         bubble({500.f, -10.5f}, {0.f, -0.1f}, BubbleType::Star),
+         0.f,
+         {500.f, 778.f},
+         {0.f, -0.1f},
+         BubbleType::Star,
+         0.f},
+        {"bomb turns",
+         bubble({500.f, 300.f}, {0.f, 0.f}, BubbleType::Bomb),
+         20.f,
+         {500.f, 300.f},
+         {0.f, 0.001f},
+         BubbleType::Bomb,
+         0.2f},
     };
 
     for (const Case& c : cases)
@@ -198,8 +249,8 @@ TEST(BubbleMotionTest, ManyAtATimeMatchOneByOne)
             const Bubble& g = many[i];
             EXPECT_TRUE(bits(e.position.x) == bits(g.position.x) && bits(e.position.y) == bits(g.position.y) &&
                         bits(e.velocity.x) == bits(g.velocity.x) && bits(e.velocity.y) == bits(g.velocity.y) &&
-                        bits(e.scale) == bits(g.scale) && bits(e.radius) == bits(g.radius) && bits(e.rotation) == bits(g.rotation) &&
-                        e.type == g.type)
+                        bits(e.scale) == bits(g.scale) && bits(e.radius) == bits(g.radius) &&
+                        bits(e.rotation) == bits(g.rotation) && e.type == g.type)
                 << "bubble " << i;
         }
     }
@@ -207,8 +258,8 @@ TEST(BubbleMotionTest, ManyAtATimeMatchOneByOne)
 
 TEST(BubbleMotionTest, SinksThroughTheWorldInTheExpectedFrame)
 {
-    Bubble b = WorldFixture::makeBubble({100.f, 0.f}, 0.f);
-    int    frame = 0;
+    Bubble b         = WorldFixture::makeBubble({100.f, 0.f}, 0.f);
+    int    frame     = 0;
     float  previousY = b.position.y;
     for (frame = 1; frame <= 1000; ++frame)
     {
@@ -235,22 +286,22 @@ TEST(BubbleGridTest, ListsEachBubbleInEveryCellItsSquareTouches)
     WorldFixture f;
     struct Placed
     {
-        sf::Vector2f                    position;
-        float                           radius;
+        sf::Vector2f                     position;
+        float                            radius;
         std::vector<std::pair<u64, u64>> cells; // (column, row)
     };
     const std::vector<Placed> placed = {
         {{32.f, 32.f}, 10.f, {{0, 0}}},
-        {{64.f, 64.f}, 10.f, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},         // on a cell corner
-        {{5.f, 5.f}, 10.f, {{0, 0}}},                                  // past the left and top edge
-        {{138.f, 32.f}, 10.f, {{2, 0}}},                               // left side exactly on a border
-        {{118.f, 32.f}, 10.f, {{1, 0}, {2, 0}}},                       // right side exactly on a border
-        {{13655.f, 760.f}, 20.f, {{213, 11}, {213, 12}}},              // bottom-right of the world
-        {{13740.f, 820.f}, 10.f, {{214, 12}}},                         // outside the world, inside the grid
-        {{-100.f, 300.f}, 10.f, {}},                                   // wholly left of the grid
-        {{13800.f, 300.f}, 10.f, {}},                                  // wholly right of the grid
-        {{300.f, 900.f}, 10.f, {}},                                    // below the grid
-        {{3000.f, -50.f}, 60.f, {{45, 0}, {46, 0}, {47, 0}}},           // reaching in from above
+        {{64.f, 64.f}, 10.f, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}}, // on a cell corner
+        {{5.f, 5.f}, 10.f, {{0, 0}}},                           // past the left and top edge
+        {{138.f, 32.f}, 10.f, {{2, 0}}},                        // left side exactly on a border
+        {{118.f, 32.f}, 10.f, {{1, 0}, {2, 0}}},                // right side exactly on a border
+        {{13655.f, 760.f}, 20.f, {{213, 11}, {213, 12}}},       // bottom-right of the world
+        {{13740.f, 820.f}, 10.f, {{214, 12}}},                  // outside the world, inside the grid
+        {{-100.f, 300.f}, 10.f, {}},                            // wholly left of the grid
+        {{13800.f, 300.f}, 10.f, {}},                           // wholly right of the grid
+        {{300.f, 900.f}, 10.f, {}},                             // below the grid
+        {{3000.f, -50.f}, 60.f, {{45, 0}, {46, 0}, {47, 0}}},   // reaching in from above
     };
     for (const Placed& p : placed)
         f.addBubble(p.position, p.radius);
@@ -259,7 +310,7 @@ TEST(BubbleGridTest, ListsEachBubbleInEveryCellItsSquareTouches)
 
     ASSERT_EQ(f.state.gridCellStart.size(), 215u * 13u + 1u);
     std::map<std::pair<u64, u64>, std::vector<u64>> expected;
-    std::size_t                                      listed = 0;
+    std::size_t                                     listed = 0;
     for (u64 i = 0; i < placed.size(); ++i)
         for (const auto& cell : placed[i].cells)
         {
@@ -304,8 +355,8 @@ TEST(BubbleCellRangeTest, ClampsAndReportsEmptyRanges)
     };
     const Case cases[] = {
         {{64.f, 64.f}, 10.f, false, 0, 1, 0, 1},
-        {{-20.f, 10.f}, 10.f, false, 0, 0, 0, 0},     // x + r = -10: trunc(-0.16) is column 0
-        {{-80.f, 10.f}, 10.f, true, 0, 0, 0, 0},      // x + r = -70: column -1
+        {{-20.f, 10.f}, 10.f, false, 0, 0, 0, 0}, // x + r = -10: trunc(-0.16) is column 0
+        {{-80.f, 10.f}, 10.f, true, 0, 0, 0, 0},  // x + r = -70: column -1
         {{20000.f, 10.f}, 10.f, true, 0, 0, 0, 0},
         {{100.f, 1000.f}, 10.f, true, 0, 0, 0, 0},
         {{13759.f, 831.f}, 0.f, false, 214, 214, 12, 12},
@@ -373,9 +424,9 @@ TEST(BubbleCollisionTest, PairSharingTwoCellsIsPushedTwice)
 {
     WorldFixture f;
     // Both squares span columns 0 and 1 of row 0.
-    const Bubble a = WorldFixture::makeBubble({59.f, 32.f}, 10.f);
-    const Bubble b = WorldFixture::makeBubble({69.f, 32.f}, 10.f);
-    f.state.bubbles = {a, b};
+    const Bubble a            = WorldFixture::makeBubble({59.f, 32.f}, 10.f);
+    const Bubble b            = WorldFixture::makeBubble({69.f, 32.f}, 10.f);
+    f.state.bubbles           = {a, b};
     f.state.targetBubbleCount = 2;
     refreshBubbleGrid(f.state);
     ASSERT_EQ(cellContents(f.state, 0, 0).size(), 2u);
@@ -417,7 +468,7 @@ TEST(BubbleCollisionTest, CellsAreVisitedColumnByColumn)
     ASSERT_NE(columnOrder[0].position, rowOrder[0].position) << "the fixture must tell the orders apart";
 
     WorldFixture f;
-    f.state.bubbles = {x, b, c};
+    f.state.bubbles           = {x, b, c};
     f.state.targetBubbleCount = 3;
     refreshBubbleGrid(f.state);
     separateBubbles(f.state);

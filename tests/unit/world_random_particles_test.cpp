@@ -55,11 +55,9 @@ TEST(RandomTest, FollowsTheMinimalStandardEngineForAFixedSeed)
         std::uint32_t engineSeed; // after mod 2^31 - 1 and 0 -> 1
     };
     const Case cases[] = {
-        {1u, 1u},
-        {42u, 42u},
-        {0u, 1u},                   // zero would freeze the engine
-        {2147483647u, 1u},          // the modulus itself reduces to zero
-        {2147483650u, 3u},          // above the modulus
+        {1u, 1u},          {42u, 42u}, {0u, 1u}, // zero would freeze the engine
+        {2147483647u, 1u},                       // the modulus itself reduces to zero
+        {2147483650u, 3u},                       // above the modulus
         {4294967295u, 1u},
     };
 
@@ -183,8 +181,8 @@ TEST(ParticleTest, RewardTextIsCutToFifteenCharacters)
     const Case cases[] = {
         {0u, "+$0"},
         {1u, "+$1"},
-        {1234567890123u, "+$1234567890123"},     // 13 digits: exactly 15 characters
-        {12345678901234u, "+$1234567890123"},    // 14 digits: the last one is cut
+        {1234567890123u, "+$1234567890123"},  // 13 digits: exactly 15 characters
+        {12345678901234u, "+$1234567890123"}, // 14 digits: the last one is cut
         {std::numeric_limits<u64>::max(), "+$1844674407370"},
     };
     for (const Case& c : cases)

@@ -9,7 +9,10 @@ namespace wf::gen
 {
 namespace
 {
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.f)); }
+std::uint8_t toByte(float v)
+{
+    return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.f));
+}
 
 void appendBytes(void* context, void* data, int size)
 {
@@ -45,7 +48,7 @@ Canvas resampled(const Canvas& source, int w, int h)
     Canvas rows(w, source.h);
     for (int y = 0; y < source.h; ++y)
         resampleLine(source.at(0, y), source.w, rows.at(0, y), w, 4);
-    Canvas out(w, h);
+    Canvas            out(w, h);
     const std::size_t stride = static_cast<std::size_t>(w) * 4;
     for (int x = 0; x < w; ++x)
         resampleLine(rows.at(x, 0), source.h, out.at(x, 0), h, stride);
@@ -71,9 +74,9 @@ Rgba8Image finish(const Canvas& canvas)
     Rgba8Image out{canvas.w, canvas.h, std::vector<std::uint8_t>(canvas.px.size())};
     for (std::size_t i = 0; i < canvas.px.size(); i += 4)
     {
-        const float a = canvas.px[i + 3];
+        const float        a     = canvas.px[i + 3];
         const std::uint8_t alpha = toByte(a);
-        out.px[i + 3] = alpha;
+        out.px[i + 3]            = alpha;
         if (a > 0.f)
         {
             out.px[i + 0] = toByte(canvas.px[i + 0] / a);

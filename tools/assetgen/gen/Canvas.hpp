@@ -20,20 +20,44 @@ struct Vec2
     float y = 0.f;
 };
 
-inline Vec2  operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vec2  operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vec2  operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
-inline Vec2  operator*(float s, Vec2 a) { return {a.x * s, a.y * s}; }
-inline float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-inline float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-inline float length(Vec2 a) { return std::sqrt(dot(a, a)); }
-inline Vec2  rotate(Vec2 a, float radians)
+inline Vec2 operator+(Vec2 a, Vec2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vec2 operator-(Vec2 a, Vec2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vec2 operator*(Vec2 a, float s)
+{
+    return {a.x * s, a.y * s};
+}
+inline Vec2 operator*(float s, Vec2 a)
+{
+    return {a.x * s, a.y * s};
+}
+inline float dot(Vec2 a, Vec2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+inline float cross(Vec2 a, Vec2 b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+inline float length(Vec2 a)
+{
+    return std::sqrt(dot(a, a));
+}
+inline Vec2 rotate(Vec2 a, float radians)
 {
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     return {c * a.x - s * a.y, s * a.x + c * a.y};
 }
-inline Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
+inline Vec2 lerp(Vec2 a, Vec2 b, float t)
+{
+    return a + (b - a) * t;
+}
 
 // Straight (not premultiplied) colour, components in [0, 1].
 struct Color
@@ -52,10 +76,19 @@ inline Color mix(Color a, Color b, float t)
 {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-inline Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
-inline Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+inline Color withAlpha(Color c, float a)
+{
+    return {c.r, c.g, c.b, a};
+}
+inline Color scaled(Color c, float k)
+{
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
-inline float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+inline float clamp01(float v)
+{
+    return std::clamp(v, 0.f, 1.f);
+}
 inline float smoothstep(float e0, float e1, float x)
 {
     const float t = clamp01((x - e0) / (e1 - e0));
@@ -64,7 +97,10 @@ inline float smoothstep(float e0, float e1, float x)
 
 // Coverage of a pixel by a shape whose edge is `d` pixels away, with an
 // edge ramp `aa` pixels wide.
-inline float coverage(float d, float aa) { return clamp01(0.5f - d / aa); }
+inline float coverage(float d, float aa)
+{
+    return clamp01(0.5f - d / aa);
+}
 
 struct Box
 {
@@ -81,31 +117,31 @@ struct Canvas
     int                h = 0;
     std::vector<float> px; // r, g, b, a premultiplied
 
-    Canvas(int width, int height) : w(width), h(height), px(static_cast<std::size_t>(width) * height * 4, 0.f)
+    Canvas(int width, int height) :
+    w(width),
+    h(height),
+    px(static_cast<std::size_t>(width) * height * 4, 0.f)
     {
     }
 
-    float* at(int x, int y) { return &px[(static_cast<std::size_t>(y) * w + x) * 4]; }
+    float*       at(int x, int y) { return &px[(static_cast<std::size_t>(y) * w + x) * 4]; }
     const float* at(int x, int y) const { return &px[(static_cast<std::size_t>(y) * w + x) * 4]; }
 
     Box whole() const { return {0, 0, w, h}; }
 
-    Box clip(Box b) const
-    {
-        return {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, w), std::min(b.y1, h)};
-    }
+    Box clip(Box b) const { return {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, w), std::min(b.y1, h)}; }
 
     void blend(int x, int y, Color c, float cov)
     {
         const float a = c.a * cov;
         if (a <= 0.f)
             return;
-        float* p = at(x, y);
+        float*      p = at(x, y);
         const float k = 1.f - a;
-        p[0] = c.r * a + p[0] * k;
-        p[1] = c.g * a + p[1] * k;
-        p[2] = c.b * a + p[2] * k;
-        p[3] = a + p[3] * k;
+        p[0]          = c.r * a + p[0] * k;
+        p[1]          = c.g * a + p[1] * k;
+        p[2]          = c.b * a + p[2] * k;
+        p[3]          = a + p[3] * k;
     }
 
     // Additive light, for glows: adds colour and a little opacity.
@@ -115,13 +151,13 @@ struct Canvas
         if (a <= 0.f)
             return;
         float* p = at(x, y);
-        p[0] = std::min(p[0] + c.r * a, 1.f);
-        p[1] = std::min(p[1] + c.g * a, 1.f);
-        p[2] = std::min(p[2] + c.b * a, 1.f);
-        p[3] = std::min(p[3] + a, 1.f);
-        p[0] = std::min(p[0], p[3]);
-        p[1] = std::min(p[1], p[3]);
-        p[2] = std::min(p[2], p[3]);
+        p[0]     = std::min(p[0] + c.r * a, 1.f);
+        p[1]     = std::min(p[1] + c.g * a, 1.f);
+        p[2]     = std::min(p[2] + c.b * a, 1.f);
+        p[3]     = std::min(p[3] + a, 1.f);
+        p[0]     = std::min(p[0], p[3]);
+        p[1]     = std::min(p[1], p[3]);
+        p[2]     = std::min(p[2], p[3]);
     }
 
     // Paint a shape: `sdf(p)` gives the signed distance at pixel centre p,
@@ -183,7 +219,10 @@ inline Box boxAround(Vec2 c, float rx, float ry)
     return {static_cast<int>(std::floor(c.x - rx)), static_cast<int>(std::floor(c.y - ry)),
             static_cast<int>(std::ceil(c.x + rx)) + 1, static_cast<int>(std::ceil(c.y + ry)) + 1};
 }
-inline Box boxAround(Vec2 c, float r) { return boxAround(c, r, r); }
+inline Box boxAround(Vec2 c, float r)
+{
+    return boxAround(c, r, r);
+}
 
 // The canvas shrunk (or grown) to w x h, each new pixel the area-weighted
 // mean of the old pixels it covers; premultiplied, so colour does not bleed

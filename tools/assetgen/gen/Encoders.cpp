@@ -117,7 +117,8 @@ Bytes encodeOgg(const std::vector<float>& mono, int serial)
     vorbis_block_init(&vd, &vb);
     ogg_stream_init(&os, serial);
 
-    auto writePage = [&](const ogg_page& page) {
+    auto writePage = [&](const ogg_page& page)
+    {
         out.insert(out.end(), page.header, page.header + page.header_len);
         out.insert(out.end(), page.body, page.body + page.body_len);
     };
@@ -130,9 +131,9 @@ Bytes encodeOgg(const std::vector<float>& mono, int serial)
     while (ogg_stream_flush(&os, &og) != 0)
         writePage(og);
 
-    bool              eos    = false;
-    std::size_t       pos    = 0;
-    const std::size_t chunk  = 1024;
+    bool              eos   = false;
+    std::size_t       pos   = 0;
+    const std::size_t chunk = 1024;
     while (!eos)
     {
         const std::size_t n = std::min(chunk, mono.size() - pos);
@@ -198,7 +199,7 @@ bool extendGaplessTrim(std::uint8_t* frame, std::size_t size, int extraDelay, in
     const std::size_t lame = xing + 120; // tag, flags, frames, bytes, TOC, quality
     if (xing + 4 > size || lame + 36 > size || std::memcmp(frame + lame, "LAME", 4) != 0)
         return false;
-    const std::size_t crcAt  = lame + 34;
+    const std::size_t   crcAt  = lame + 34;
     const std::uint16_t stored = static_cast<std::uint16_t>((frame[crcAt] << 8) | frame[crcAt + 1]);
     if (crc16(frame, crcAt) != stored)
         return false;
@@ -252,14 +253,14 @@ Bytes encodeMp3Loop(const std::vector<float>& stereo)
         return {};
     }
 
-    Bytes             out;
+    Bytes                      out;
     std::vector<unsigned char> buffer(static_cast<std::size_t>(1.25 * 8192 + 7200) * 2);
-    const std::size_t step = 8192;
+    const std::size_t          step = 8192;
     for (std::size_t pos = 0; pos < input.size() / 2; pos += step)
     {
-        const int n = static_cast<int>(std::min(step, input.size() / 2 - pos));
-        const int written =
-            lame_encode_buffer_interleaved_ieee_float(gf, input.data() + pos * 2, n, buffer.data(), static_cast<int>(buffer.size()));
+        const int n       = static_cast<int>(std::min(step, input.size() / 2 - pos));
+        const int written = lame_encode_buffer_interleaved_ieee_float(gf, input.data() + pos * 2, n, buffer.data(),
+                                                                      static_cast<int>(buffer.size()));
         if (written < 0)
         {
             lame_close(gf);

@@ -43,7 +43,8 @@ void distanceTransform1d(const std::vector<float>& f, std::vector<float>& out, i
         while (true)
         {
             const int r = v[static_cast<std::size_t>(k)];
-            s = ((f[static_cast<std::size_t>(q)] + static_cast<float>(q * q)) - (f[static_cast<std::size_t>(r)] + static_cast<float>(r * r))) /
+            s           = ((f[static_cast<std::size_t>(q)] + static_cast<float>(q * q)) -
+                 (f[static_cast<std::size_t>(r)] + static_cast<float>(r * r))) /
                 (2.f * static_cast<float>(q - r));
             if (s <= z[static_cast<std::size_t>(k)] && k > 0)
                 --k;
@@ -122,10 +123,11 @@ bool renderText(const char* fontPath, const char* text, float maxWidth, Vec2 cen
     }
 
     // Measure at a nominal size, then scale to fit.
-    auto advanceWidth = [&](unsigned px) {
+    auto advanceWidth = [&](unsigned px)
+    {
         FT_Set_Pixel_Sizes(face, 0, px);
-        float    pen  = 0.f;
-        FT_UInt  prev = 0;
+        float   pen  = 0.f;
+        FT_UInt prev = 0;
         for (const char* s = text; *s; ++s)
         {
             const FT_UInt g = FT_Get_Char_Index(face, static_cast<FT_ULong>(*s));
@@ -141,7 +143,7 @@ bool renderText(const char* fontPath, const char* text, float maxWidth, Vec2 cen
         }
         return pen;
     };
-    const unsigned size = static_cast<unsigned>(100.f * maxWidth / advanceWidth(100));
+    const unsigned size  = static_cast<unsigned>(100.f * maxWidth / advanceWidth(100));
     const float    width = advanceWidth(size);
     FT_Set_Pixel_Sizes(face, 0, size);
     const float ascent = static_cast<float>(face->size->metrics.ascender) / 64.f;
@@ -150,12 +152,12 @@ bool renderText(const char* fontPath, const char* text, float maxWidth, Vec2 cen
     const float baseline = centre.y + capTop * 0.5f;
 
     mask.coverage.assign(static_cast<std::size_t>(logoW) * logoH, 0.f);
-    mask.left   = centre.x - width * 0.5f;
-    mask.right  = centre.x + width * 0.5f;
-    mask.top    = baseline - capTop;
-    mask.bottom = baseline;
-    float   pen  = mask.left;
-    FT_UInt prev = 0;
+    mask.left     = centre.x - width * 0.5f;
+    mask.right    = centre.x + width * 0.5f;
+    mask.top      = baseline - capTop;
+    mask.bottom   = baseline;
+    float   pen   = mask.left;
+    FT_UInt prev  = 0;
     bool    first = true;
     for (const char* s = text; *s; ++s)
     {
@@ -177,9 +179,10 @@ bool renderText(const char* fontPath, const char* text, float maxWidth, Vec2 cen
                 const int y = y0 + static_cast<int>(row);
                 if (x < 0 || y < 0 || x >= logoW || y >= logoH)
                     continue;
-                const float v = static_cast<float>(slot->bitmap.buffer[row * static_cast<unsigned>(slot->bitmap.pitch) + col]) / 255.f;
-                float&      m = mask.coverage[static_cast<std::size_t>(y) * logoW + x];
-                m             = std::max(m, v);
+                const float v =
+                    static_cast<float>(slot->bitmap.buffer[row * static_cast<unsigned>(slot->bitmap.pitch) + col]) / 255.f;
+                float& m = mask.coverage[static_cast<std::size_t>(y) * logoW + x];
+                m        = std::max(m, v);
             }
         if (first)
         {
@@ -243,12 +246,14 @@ float sample(const std::vector<float>& field, Vec2 p)
 
 void drawLittleBubble(Canvas& c, Vec2 centre, float r)
 {
-    c.shade(boxAround(centre, r + 3.f), [&](Vec2 p) {
-        const float k   = length(p - centre) / r;
-        const float cov = coverage(length(p - centre) - r, 1.5f);
-        const float a   = (0.15f + 0.7f * smoothstep(0.65f, 1.f, k) * smoothstep(0.65f, 1.f, k)) * cov;
-        return rgb(214, 244, 255, a);
-    });
+    c.shade(boxAround(centre, r + 3.f),
+            [&](Vec2 p)
+            {
+                const float k   = length(p - centre) / r;
+                const float cov = coverage(length(p - centre) - r, 1.5f);
+                const float a   = (0.15f + 0.7f * smoothstep(0.65f, 1.f, k) * smoothstep(0.65f, 1.f, k)) * cov;
+                return rgb(214, 244, 255, a);
+            });
     softSpot(c, centre + Vec2{-r * 0.38f, -r * 0.4f}, r * 0.32f, r * 0.18f, -0.8f, rgb(255, 255, 255, 0.9f), 0.7f);
 }
 } // namespace
@@ -264,61 +269,75 @@ Rgba8Image makeLogo(const char* fontPath)
     // Cat ears on the W, joined to the letters so the outline wraps both.
     const float earH  = (mask.bottom - mask.top) * 0.55f;
     const float wSpan = mask.wRight - mask.wLeft;
-    auto        ears  = [&](Vec2 p) {
-        const Vec2  l0{mask.wLeft + wSpan * 0.02f, mask.wTop + 14.f};
-        const Vec2  l1{mask.wLeft + wSpan * 0.10f, mask.wTop - earH};
-        const Vec2  l2{mask.wLeft + wSpan * 0.36f, mask.wTop + 14.f};
-        const Vec2  r0{mask.wRight - wSpan * 0.36f, mask.wTop + 14.f};
-        const Vec2  r1{mask.wRight - wSpan * 0.10f, mask.wTop - earH};
-        const Vec2  r2{mask.wRight - wSpan * 0.02f, mask.wTop + 14.f};
+    auto        ears  = [&](Vec2 p)
+    {
+        const Vec2 l0{mask.wLeft + wSpan * 0.02f, mask.wTop + 14.f};
+        const Vec2 l1{mask.wLeft + wSpan * 0.10f, mask.wTop - earH};
+        const Vec2 l2{mask.wLeft + wSpan * 0.36f, mask.wTop + 14.f};
+        const Vec2 r0{mask.wRight - wSpan * 0.36f, mask.wTop + 14.f};
+        const Vec2 r1{mask.wRight - wSpan * 0.10f, mask.wTop - earH};
+        const Vec2 r2{mask.wRight - wSpan * 0.02f, mask.wTop + 14.f};
         return std::min(sdf::triangle(p, l0, l1, l2), sdf::triangle(p, r0, r1, r2)) - 6.f;
     };
     auto letters = [&](Vec2 p) { return std::min(sample(textDist, p) - 6.f, ears(p)); };
 
-    const float aa     = 1.6f;
-    const Color navy   = rgb(50, 84, 135);
-    const float outer  = 22.f;
-    const float inner  = 11.f;
+    const float              aa         = 1.6f;
+    const Color              navy       = rgb(50, 84, 135);
+    const float              outer      = 22.f;
+    const float              inner      = 11.f;
     const std::vector<float> outerField = closedOffset(textDist, outer + 6.f, 12.f);
     const std::vector<float> innerField = closedOffset(textDist, inner + 6.f, 12.f);
-    auto outline = [&](const std::vector<float>& field, float offset, Vec2 p) { return std::min(sample(field, p), ears(p) - offset); };
+    auto                     outline    = [&](const std::vector<float>& field, float offset, Vec2 p)
+    { return std::min(sample(field, p), ears(p) - offset); };
     const Box   all    = c.whole();
     const float top    = mask.wTop - earH;
     const float bottom = mask.bottom + 30.f;
 
     // Soft shadow below and right.
-    c.shade(all, [&](Vec2 p) {
-        const float d = outline(outerField, outer, p - Vec2{8.f, 14.f});
-        return rgb(20, 34, 70, 0.35f * (1.f - smoothstep(-6.f, 22.f, d)));
-    });
-    c.fill(all, aa, [&](Vec2 p) { return outline(outerField, outer, p); }, navy);
-    c.fill(all, aa, [&](Vec2 p) { return outline(innerField, inner, p); }, [&](Vec2 p, float) {
-        return mix(rgb(255, 255, 255), rgb(206, 232, 255), clamp01((p.y - top) / (bottom - top)));
-    });
-    c.fill(all, aa, letters, [&](Vec2 p, float d) {
-        const float t   = clamp01((p.y - top) / (bottom - top));
-        Color       col = mix(rgb(130, 224, 255), rgb(74, 146, 240), smoothstep(0.2f, 0.95f, t));
-        col             = mix(col, rgb(255, 160, 200), smoothstep(0.35f, 1.f, (p.x - 150.f) / 800.f) * 0.35f);
-        return mix(col, scaled(col, 0.82f), smoothstep(-6.f, 0.f, d) * 0.6f);
-    });
+    c.shade(all,
+            [&](Vec2 p)
+            {
+                const float d = outline(outerField, outer, p - Vec2{8.f, 14.f});
+                return rgb(20, 34, 70, 0.35f * (1.f - smoothstep(-6.f, 22.f, d)));
+            });
+    c.fill(
+        all, aa, [&](Vec2 p) { return outline(outerField, outer, p); }, navy);
+    c.fill(
+        all, aa, [&](Vec2 p) { return outline(innerField, inner, p); },
+        [&](Vec2 p, float) { return mix(rgb(255, 255, 255), rgb(206, 232, 255), clamp01((p.y - top) / (bottom - top))); });
+    c.fill(all, aa, letters,
+           [&](Vec2 p, float d)
+           {
+               const float t   = clamp01((p.y - top) / (bottom - top));
+               Color       col = mix(rgb(130, 224, 255), rgb(74, 146, 240), smoothstep(0.2f, 0.95f, t));
+               col             = mix(col, rgb(255, 160, 200), smoothstep(0.35f, 1.f, (p.x - 150.f) / 800.f) * 0.35f);
+               return mix(col, scaled(col, 0.82f), smoothstep(-6.f, 0.f, d) * 0.6f);
+           });
     // Pink inside the ears.
-    c.fill(all, aa, [&](Vec2 p) {
-        const Vec2 l0{mask.wLeft + wSpan * 0.07f, mask.wTop + 4.f};
-        const Vec2 l1{mask.wLeft + wSpan * 0.115f, mask.wTop - earH * 0.62f};
-        const Vec2 l2{mask.wLeft + wSpan * 0.27f, mask.wTop + 4.f};
-        const Vec2 r0{mask.wRight - wSpan * 0.27f, mask.wTop + 4.f};
-        const Vec2 r1{mask.wRight - wSpan * 0.115f, mask.wTop - earH * 0.62f};
-        const Vec2 r2{mask.wRight - wSpan * 0.07f, mask.wTop + 4.f};
-        return std::min(sdf::triangle(p, l0, l1, l2), sdf::triangle(p, r0, r1, r2)) - 3.f;
-    }, rgb(255, 170, 196));
+    c.fill(
+        all, aa,
+        [&](Vec2 p)
+        {
+            const Vec2 l0{mask.wLeft + wSpan * 0.07f, mask.wTop + 4.f};
+            const Vec2 l1{mask.wLeft + wSpan * 0.115f, mask.wTop - earH * 0.62f};
+            const Vec2 l2{mask.wLeft + wSpan * 0.27f, mask.wTop + 4.f};
+            const Vec2 r0{mask.wRight - wSpan * 0.27f, mask.wTop + 4.f};
+            const Vec2 r1{mask.wRight - wSpan * 0.115f, mask.wTop - earH * 0.62f};
+            const Vec2 r2{mask.wRight - wSpan * 0.07f, mask.wTop + 4.f};
+            return std::min(sdf::triangle(p, l0, l1, l2), sdf::triangle(p, r0, r1, r2)) - 3.f;
+        },
+        rgb(255, 170, 196));
     // Gloss on the upper half of every letter.
-    c.shade(all, [&](Vec2 p) {
-        const float d    = letters(p);
-        // Not on the ears: they keep their pink.
-        const float band = smoothstep(mask.top - 6.f, mask.top + 8.f, p.y) *
-                           (1.f - smoothstep(mask.top + (mask.bottom - mask.top) * 0.25f, mask.top + (mask.bottom - mask.top) * 0.5f, p.y));
-        return rgb(255, 255, 255, 0.45f * band * coverage(d + 7.f, 3.f));
-    });
+    c.shade(all,
+            [&](Vec2 p)
+            {
+                const float d = letters(p);
+                // Not on the ears: they keep their pink.
+                const float band = smoothstep(mask.top - 6.f, mask.top + 8.f, p.y) *
+                                   (1.f - smoothstep(mask.top + (mask.bottom - mask.top) * 0.25f,
+                                                     mask.top + (mask.bottom - mask.top) * 0.5f, p.y));
+                return rgb(255, 255, 255, 0.45f * band * coverage(d + 7.f, 3.f));
+            });
 
     // Bubbles drifting round the name.
     const std::array<std::array<float, 3>, 8> bubbles{{{60.f, 120.f, 34.f},

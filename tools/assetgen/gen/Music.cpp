@@ -15,20 +15,27 @@ namespace wf::gen
 {
 namespace
 {
-constexpr int         bpm          = 90;
-constexpr int         beatsPerBar  = 4;
-constexpr int         bars         = 16;
-constexpr std::size_t beatSamples  = static_cast<std::size_t>(sampleRate) * 60 / bpm; // 29400, exact
-constexpr std::size_t loopSamples  = beatSamples * beatsPerBar * bars;
+constexpr int         bpm         = 90;
+constexpr int         beatsPerBar = 4;
+constexpr int         bars        = 16;
+constexpr std::size_t beatSamples = static_cast<std::size_t>(sampleRate) * 60 / bpm; // 29400, exact
+constexpr std::size_t loopSamples = beatSamples * beatsPerBar * bars;
 
-float midiHz(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
+float midiHz(float note)
+{
+    return 440.f * std::pow(2.f, (note - 69.f) / 12.f);
+}
 
 // Equal-power placement, -1 left to 1 right.
 struct Pan
 {
     float l;
     float r;
-    explicit Pan(float pan) : l(std::sqrt(0.5f * (1.f - pan))), r(std::sqrt(0.5f * (1.f + pan))) {}
+    explicit Pan(float pan) :
+    l(std::sqrt(0.5f * (1.f - pan))),
+    r(std::sqrt(0.5f * (1.f + pan)))
+    {
+    }
 };
 
 struct StereoLoop
@@ -52,9 +59,11 @@ struct Phasor
     double c = 1.0, s = 0.0, dc = 1.0, ds = 0.0;
     int    count = 0;
 
-    Phasor(double hz, double phase = 0.0)
-        : c(std::cos(phase)), s(std::sin(phase)), dc(std::cos(6.283185307179586 * hz / sampleRate)),
-          ds(std::sin(6.283185307179586 * hz / sampleRate))
+    Phasor(double hz, double phase = 0.0) :
+    c(std::cos(phase)),
+    s(std::sin(phase)),
+    dc(std::cos(6.283185307179586 * hz / sampleRate)),
+    ds(std::sin(6.283185307179586 * hz / sampleRate))
     {
     }
 
@@ -74,7 +83,10 @@ struct Phasor
     }
 };
 
-std::size_t beatsToSamples(float beats) { return static_cast<std::size_t>(beats * static_cast<float>(beatSamples) + 0.5f); }
+std::size_t beatsToSamples(float beats)
+{
+    return static_cast<std::size_t>(beats * static_cast<float>(beatSamples) + 0.5f);
+}
 
 struct Chord
 {
@@ -111,15 +123,15 @@ struct Note
 
 // The tune, in beats from the start of the loop.
 constexpr std::array<Note, 56> melody{{
-    {0.f, 81, 1.5f},   {1.5f, 79, 0.5f},  {2.f, 77, 1.f},    {3.f, 72, 1.f},    {4.f, 76, 1.5f},   {5.5f, 74, 0.5f},
-    {6.f, 72, 2.f},    {8.f, 74, 1.f},    {9.f, 77, 1.f},    {10.f, 81, 1.f},   {11.f, 84, 1.f},   {12.f, 81, 1.5f},
-    {13.5f, 79, 2.5f}, {16.f, 81, 1.5f},  {17.5f, 79, 0.5f}, {18.f, 77, 1.f},   {19.f, 81, 1.f},   {20.f, 84, 1.5f},
-    {21.5f, 81, 0.5f}, {22.f, 79, 2.f},   {24.f, 77, 1.f},   {25.f, 79, 0.5f},  {25.5f, 77, 0.5f}, {26.f, 74, 2.f},
-    {28.f, 76, 1.5f},  {29.5f, 77, 0.5f}, {30.f, 79, 2.f},   {32.f, 81, 1.f},   {33.f, 84, 1.f},   {34.f, 86, 2.f},
-    {36.f, 84, 1.5f},  {37.5f, 81, 0.5f}, {38.f, 76, 2.f},   {40.f, 77, 1.f},   {41.f, 81, 1.f},   {42.f, 86, 1.5f},
-    {43.5f, 84, 0.5f}, {44.f, 81, 3.f},   {47.f, 72, 1.f},   {48.f, 74, 1.f},   {49.f, 77, 1.f},   {50.f, 79, 1.f},
-    {51.f, 82, 1.f},   {52.f, 81, 1.5f},  {53.5f, 79, 0.5f}, {54.f, 76, 2.f},   {56.f, 77, 1.f},   {57.f, 74, 1.f},
-    {58.f, 77, 1.f},   {59.f, 81, 1.f},   {60.f, 79, 2.f},   {62.f, 77, 0.5f},  {62.5f, 79, 0.5f}, {63.f, 81, 0.5f},
+    {0.f, 81, 1.5f},    {1.5f, 79, 0.5f},    {2.f, 77, 1.f},    {3.f, 72, 1.f},   {4.f, 76, 1.5f},   {5.5f, 74, 0.5f},
+    {6.f, 72, 2.f},     {8.f, 74, 1.f},      {9.f, 77, 1.f},    {10.f, 81, 1.f},  {11.f, 84, 1.f},   {12.f, 81, 1.5f},
+    {13.5f, 79, 2.5f},  {16.f, 81, 1.5f},    {17.5f, 79, 0.5f}, {18.f, 77, 1.f},  {19.f, 81, 1.f},   {20.f, 84, 1.5f},
+    {21.5f, 81, 0.5f},  {22.f, 79, 2.f},     {24.f, 77, 1.f},   {25.f, 79, 0.5f}, {25.5f, 77, 0.5f}, {26.f, 74, 2.f},
+    {28.f, 76, 1.5f},   {29.5f, 77, 0.5f},   {30.f, 79, 2.f},   {32.f, 81, 1.f},  {33.f, 84, 1.f},   {34.f, 86, 2.f},
+    {36.f, 84, 1.5f},   {37.5f, 81, 0.5f},   {38.f, 76, 2.f},   {40.f, 77, 1.f},  {41.f, 81, 1.f},   {42.f, 86, 1.5f},
+    {43.5f, 84, 0.5f},  {44.f, 81, 3.f},     {47.f, 72, 1.f},   {48.f, 74, 1.f},  {49.f, 77, 1.f},   {50.f, 79, 1.f},
+    {51.f, 82, 1.f},    {52.f, 81, 1.5f},    {53.5f, 79, 0.5f}, {54.f, 76, 2.f},  {56.f, 77, 1.f},   {57.f, 74, 1.f},
+    {58.f, 77, 1.f},    {59.f, 81, 1.f},     {60.f, 79, 2.f},   {62.f, 77, 0.5f}, {62.5f, 79, 0.5f}, {63.f, 81, 0.5f},
     {63.5f, 79, 0.25f}, {63.75f, 77, 0.25f},
 }};
 
@@ -143,13 +155,13 @@ void addMallet(StereoLoop& out, std::size_t at, float hz, float beats, float amp
 // A plucked nylon string (Karplus-Strong) for the arpeggios.
 void addPluck(StereoLoop& out, std::size_t at, float hz, float amp, float pan, Noise& noise)
 {
-    const std::size_t period = static_cast<std::size_t>(static_cast<float>(sampleRate) / hz + 0.5f);
+    const std::size_t  period = static_cast<std::size_t>(static_cast<float>(sampleRate) / hz + 0.5f);
     std::vector<float> line(period);
     Biquad             soften;
     soften.lowpass(2500.f, 0.7f);
     for (float& v : line)
         v = soften.process(noise.next());
-    const std::size_t len  = samplesFor(1.6f);
+    const std::size_t len = samplesFor(1.6f);
     const Pan         place(pan);
     std::size_t       head = 0;
     float             last = 0.f;
@@ -157,9 +169,9 @@ void addPluck(StereoLoop& out, std::size_t at, float hz, float amp, float pan, N
     {
         const float v = line[head];
         // Averaging damps the highs a little more every round trip.
-        line[head] = 0.996f * 0.5f * (v + last);
-        last       = v;
-        head       = (head + 1) % period;
+        line[head]       = 0.996f * 0.5f * (v + last);
+        last             = v;
+        head             = (head + 1) % period;
         const float fade = 1.f - smoothstep(1.2f, 1.6f, timeOf(i));
         out.add(at + i, amp * v * fade, place);
     }
@@ -251,9 +263,12 @@ struct Reverb
     struct Line
     {
         std::vector<float> buf;
-        std::size_t        pos = 0;
+        std::size_t        pos  = 0;
         float              damp = 0.f;
-        explicit Line(std::size_t n) : buf(n, 0.f) {}
+        explicit Line(std::size_t n) :
+        buf(n, 0.f)
+        {
+        }
     };
     std::vector<Line> combs;
     std::vector<Line> allpasses;
@@ -313,10 +328,11 @@ std::vector<float> makeMusicLoop()
         const std::array<int, 8> order{0, 2, 1, 3, 2, 1, 3, 2};
         for (int e = 0; e < 8; ++e)
         {
-            const int   note = chord.pad[static_cast<std::size_t>(order[static_cast<std::size_t>(e)])] + 12;
+            const int   note  = chord.pad[static_cast<std::size_t>(order[static_cast<std::size_t>(e)])] + 12;
             const float swing = (e % 2 == 1) ? 0.08f : 0.f;
             const float amp   = (e % 2 == 0) ? 0.16f : 0.11f;
-            addPluck(wetSend, start + beatsToSamples(0.5f * static_cast<float>(e) + swing), midiHz(static_cast<float>(note)), amp, -0.35f, noise);
+            addPluck(wetSend, start + beatsToSamples(0.5f * static_cast<float>(e) + swing), midiHz(static_cast<float>(note)), amp,
+                     -0.35f, noise);
         }
 
         // Light percussion.
@@ -333,7 +349,7 @@ std::vector<float> makeMusicLoop()
 
     // Reverb over two turns of the loop; keeping the second turn gives the
     // steady state, where the end's tail already rings into the start.
-    Reverb revL(0), revR(23);
+    Reverb             revL(0), revR(23);
     std::vector<float> wetL(loopSamples), wetR(loopSamples);
     for (int turn = 0; turn < 2; ++turn)
         for (std::size_t i = 0; i < loopSamples; ++i)

@@ -31,7 +31,8 @@ inline Color toned(const Tone& t, Vec2 p, float d, float top, float bottom, floa
 template <class Sdf, class Paint>
 void inked(Canvas& c, Box box, float aa, float ink, Color inkColour, Sdf&& sdf, Paint&& paint)
 {
-    c.fill(box, aa, [&](Vec2 p) { return sdf(p) - ink; }, inkColour);
+    c.fill(
+        box, aa, [&](Vec2 p) { return sdf(p) - ink; }, inkColour);
     c.fill(box, aa, sdf, paint);
 }
 
@@ -39,11 +40,13 @@ void inked(Canvas& c, Box box, float aa, float ink, Color inkColour, Sdf&& sdf, 
 inline void softSpot(Canvas& c, Vec2 centre, float rx, float ry, float rotation, Color col, float softness = 0.6f)
 {
     const float r = std::max(rx, ry);
-    c.shade(boxAround(centre, r + 2.f), [&](Vec2 p) {
-        const Vec2  q = rotate(p - centre, -rotation);
-        const float k = std::sqrt((q.x * q.x) / (rx * rx) + (q.y * q.y) / (ry * ry));
-        const float a = 1.f - smoothstep(1.f - softness, 1.f, k);
-        return withAlpha(col, col.a * a);
-    });
+    c.shade(boxAround(centre, r + 2.f),
+            [&](Vec2 p)
+            {
+                const Vec2  q = rotate(p - centre, -rotation);
+                const float k = std::sqrt((q.x * q.x) / (rx * rx) + (q.y * q.y) / (ry * ry));
+                const float a = 1.f - smoothstep(1.f - softness, 1.f, k);
+                return withAlpha(col, col.a * a);
+            });
 }
 } // namespace wf::gen

@@ -37,8 +37,9 @@ void addBell(std::vector<float>& s, float at, float freq, float amp, float decay
         if (f > 16000.f)
             continue;
         const float d = decay / std::sqrt(p[0]);
-        addSweep(s, start, s.size() - std::min(start, s.size()), [f](float) { return f; },
-                 [=](float t) { return amp * p[1] * pluck(t, 0.002f, d); });
+        addSweep(
+            s, start, s.size() - std::min(start, s.size()), [f](float) { return f; },
+            [=](float t) { return amp * p[1] * pluck(t, 0.002f, d); });
     }
 }
 } // namespace
@@ -49,10 +50,12 @@ std::vector<float> makePopSound()
     // within a tenth of a second, with a faint wet click at its start. Low
     // enough that the combo's doubled pitch stays sweet.
     std::vector<float> s(samplesFor(0.13f), 0.f);
-    addSweep(s, 0, s.size(), [](float t) { return 330.f + 780.f * (1.f - std::exp(-t / 0.014f)); },
-             [](float t) { return pluck(t, 0.0015f, 0.028f); });
-    addSweep(s, 0, s.size(), [](float t) { return 2.f * (330.f + 780.f * (1.f - std::exp(-t / 0.014f))); },
-             [](float t) { return 0.18f * pluck(t, 0.0015f, 0.014f); });
+    addSweep(
+        s, 0, s.size(), [](float t) { return 330.f + 780.f * (1.f - std::exp(-t / 0.014f)); },
+        [](float t) { return pluck(t, 0.0015f, 0.028f); });
+    addSweep(
+        s, 0, s.size(), [](float t) { return 2.f * (330.f + 780.f * (1.f - std::exp(-t / 0.014f))); },
+        [](float t) { return 0.18f * pluck(t, 0.0015f, 0.014f); });
     Noise  n(11);
     Biquad bp;
     bp.bandpass(2600.f, 1.2f);
@@ -66,9 +69,12 @@ std::vector<float> makeClickSound()
 {
     // A soft wooden tick for buttons.
     std::vector<float> s(samplesFor(0.06f), 0.f);
-    addSweep(s, 0, s.size(), [](float) { return 1750.f; }, [](float t) { return pluck(t, 0.0008f, 0.007f); });
-    addSweep(s, 0, s.size(), [](float) { return 3150.f; }, [](float t) { return 0.4f * pluck(t, 0.0005f, 0.003f); });
-    addSweep(s, 0, s.size(), [](float) { return 620.f; }, [](float t) { return 0.5f * pluck(t, 0.001f, 0.012f); });
+    addSweep(
+        s, 0, s.size(), [](float) { return 1750.f; }, [](float t) { return pluck(t, 0.0008f, 0.007f); });
+    addSweep(
+        s, 0, s.size(), [](float) { return 3150.f; }, [](float t) { return 0.4f * pluck(t, 0.0005f, 0.003f); });
+    addSweep(
+        s, 0, s.size(), [](float) { return 620.f; }, [](float t) { return 0.5f * pluck(t, 0.001f, 0.012f); });
     Noise  n(12);
     Biquad hp;
     hp.highpass(3000.f, 0.8f);
@@ -81,17 +87,17 @@ std::vector<float> makeClickSound()
 std::vector<float> makeShineSound()
 {
     // A rising four-note glockenspiel arpeggio with a sparkle of high grains.
-    std::vector<float>                     s(samplesFor(1.1f), 0.f);
+    std::vector<float>                        s(samplesFor(1.1f), 0.f);
     const std::array<std::array<float, 2>, 3> glock{{{1.f, 1.f}, {2.76f, 0.25f}, {5.4f, 0.08f}}};
-    const std::array<float, 4>             notes{1318.5f, 1661.2f, 1975.5f, 2637.0f};
+    const std::array<float, 4>                notes{1318.5f, 1661.2f, 1975.5f, 2637.0f};
     for (std::size_t i = 0; i < notes.size(); ++i)
         addBell(s, 0.07f * static_cast<float>(i), notes[i], 0.5f, 0.32f, glock);
     Noise n(13);
     for (int g = 0; g < 40; ++g)
     {
-        const float at   = n.uniform(0.06f, 0.75f);
-        const float f    = n.uniform(3500.f, 7000.f);
-        const float amp  = n.uniform(0.02f, 0.07f) * (1.f - at);
+        const float                               at  = n.uniform(0.06f, 0.75f);
+        const float                               f   = n.uniform(3500.f, 7000.f);
+        const float                               amp = n.uniform(0.02f, 0.07f) * (1.f - at);
         const std::array<std::array<float, 2>, 1> pure{{{1.f, 1.f}}};
         addBell(s, at, f, amp, 0.03f, pure);
     }
@@ -120,8 +126,8 @@ std::vector<float> makeMeowSound()
         s[i] += 1.4f * lp2.process(lp.process(n.next())) * pulse * env;
     }
 
-    const std::size_t start = samplesFor(purrLength - 0.03f);
-    const std::size_t len   = samplesFor(meowLength);
+    const std::size_t     start = samplesFor(purrLength - 0.03f);
+    const std::size_t     len   = samplesFor(meowLength);
     std::array<float, 32> phase{};
     Biquad                breath;
     breath.bandpass(2500.f, 1.5f);
@@ -136,7 +142,8 @@ std::vector<float> makeMeowSound()
         f0 *= 1.f + 0.012f * std::sin(twoPi * 6.f * timeOf(i));
 
         // Formant path: m -> i -> a -> ow.
-        auto path = [t](float m, float i, float a, float o) {
+        auto path = [t](float m, float i, float a, float o)
+        {
             if (t < 0.1f)
                 return m + (i - m) * smoothstep(0.f, 0.1f, t);
             if (t < 0.45f)
@@ -185,8 +192,9 @@ std::vector<float> makeGrabSound()
         bp.bandpass(700.f + 2600.f * smoothstep(0.f, 0.16f, t), 2.f);
         s[i] += bp.process(n.next()) * smoothstep(0.f, 0.05f, t) * (1.f - smoothstep(0.1f, 0.2f, t)) * 1.6f;
     }
-    addSweep(s, 0, s.size(), [](float t) { return 300.f + 420.f * smoothstep(0.f, 0.15f, t); },
-             [](float t) { return 0.4f * smoothstep(0.f, 0.03f, t) * (1.f - smoothstep(0.08f, 0.2f, t)); });
+    addSweep(
+        s, 0, s.size(), [](float t) { return 300.f + 420.f * smoothstep(0.f, 0.15f, t); },
+        [](float t) { return 0.4f * smoothstep(0.f, 0.03f, t) * (1.f - smoothstep(0.08f, 0.2f, t)); });
     finishSound(s, 0.004f, 0.02f, 0.7f);
     return s;
 }
@@ -195,8 +203,9 @@ std::vector<float> makeDropSound()
 {
     // A soft cushioned thud.
     std::vector<float> s(samplesFor(0.3f), 0.f);
-    addSweep(s, 0, s.size(), [](float t) { return 70.f + 130.f * std::exp(-t / 0.03f); },
-             [](float t) { return pluck(t, 0.002f, 0.07f); });
+    addSweep(
+        s, 0, s.size(), [](float t) { return 70.f + 130.f * std::exp(-t / 0.03f); },
+        [](float t) { return pluck(t, 0.002f, 0.07f); });
     Noise  n(16);
     Biquad lp;
     lp.lowpass(900.f, 0.7f);
@@ -273,8 +282,9 @@ std::vector<float> makeExplosionSound()
         crackle *= 0.996f;
         s[i] += 1.6f * roar + 0.35f * crackleFilter.process(n.next()) * crackle;
     }
-    addSweep(s, 0, s.size(), [](float t) { return 34.f + 70.f * std::exp(-t / 0.08f); },
-             [](float t) { return 0.9f * pluck(t, 0.003f, 0.25f); });
+    addSweep(
+        s, 0, s.size(), [](float t) { return 34.f + 70.f * std::exp(-t / 0.08f); },
+        [](float t) { return 0.9f * pluck(t, 0.003f, 0.25f); });
     finishSound(s, 0.002f, 0.25f, 0.8f);
     return s;
 }
@@ -312,13 +322,17 @@ std::vector<float> makeHexSound()
     const std::array<float, 3> chord{440.f, 523.25f, 659.25f};
     for (float f : chord)
     {
-        addSweep(s, 0, s.size(), [f](float t) { return f * (1.f - 0.11f * smoothstep(0.05f, 0.6f, t)) * (1.f + 0.006f * std::sin(twoPi * 5.f * t)); },
-                 [](float t) {
-                     const float env = smoothstep(0.f, 0.08f, t) * std::exp(-std::max(t - 0.1f, 0.f) / 0.35f);
-                     return 0.28f * env * (0.6f + 0.4f * std::sin(twoPi * 9.f * t));
-                 });
-        addSweep(s, 0, s.size(), [f](float t) { return 2.01f * f * (1.f - 0.11f * smoothstep(0.05f, 0.6f, t)); },
-                 [](float t) { return 0.06f * smoothstep(0.f, 0.08f, t) * std::exp(-std::max(t - 0.1f, 0.f) / 0.25f); });
+        addSweep(
+            s, 0, s.size(),
+            [f](float t) { return f * (1.f - 0.11f * smoothstep(0.05f, 0.6f, t)) * (1.f + 0.006f * std::sin(twoPi * 5.f * t)); },
+            [](float t)
+            {
+                const float env = smoothstep(0.f, 0.08f, t) * std::exp(-std::max(t - 0.1f, 0.f) / 0.35f);
+                return 0.28f * env * (0.6f + 0.4f * std::sin(twoPi * 9.f * t));
+            });
+        addSweep(
+            s, 0, s.size(), [f](float t) { return 2.01f * f * (1.f - 0.11f * smoothstep(0.05f, 0.6f, t)); },
+            [](float t) { return 0.06f * smoothstep(0.f, 0.08f, t) * std::exp(-std::max(t - 0.1f, 0.f) / 0.25f); });
     }
     Noise  n(21);
     Biquad bp;

@@ -14,15 +14,24 @@ namespace wf::gen
 {
 inline constexpr float twoPi = 6.28318531f;
 
-inline std::size_t samplesFor(float seconds) { return static_cast<std::size_t>(seconds * static_cast<float>(sampleRate) + 0.5f); }
-inline float       timeOf(std::size_t i) { return static_cast<float>(i) / static_cast<float>(sampleRate); }
+inline std::size_t samplesFor(float seconds)
+{
+    return static_cast<std::size_t>(seconds * static_cast<float>(sampleRate) + 0.5f);
+}
+inline float timeOf(std::size_t i)
+{
+    return static_cast<float>(i) / static_cast<float>(sampleRate);
+}
 
 // Deterministic white noise in [-1, 1).
 struct Noise
 {
     std::uint64_t state;
 
-    explicit Noise(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ULL + 1ULL) {}
+    explicit Noise(std::uint64_t seed) :
+    state(seed * 0x9E3779B97F4A7C15ULL + 1ULL)
+    {
+    }
 
     float next()
     {

@@ -94,8 +94,7 @@ bool makeDirectory(const std::filesystem::path& dir)
     return !ec;
 }
 
-int writeIcons(const std::filesystem::path& iconDir, const std::filesystem::path& windowIconSource,
-               const std::vector<int>& sizes)
+int writeIcons(const std::filesystem::path& iconDir, const std::filesystem::path& windowIconSource, const std::vector<int>& sizes)
 {
     if (!makeDirectory(iconDir) || !makeDirectory(windowIconSource.parent_path()))
         return 1;
@@ -126,15 +125,15 @@ int main(int argc, char** argv)
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [FILE...]\n       %s --icons ICON_DIR WINDOW_ICON_SOURCE SIZE...\n",
-                     argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [FILE...]\n       %s --icons ICON_DIR WINDOW_ICON_SOURCE SIZE...\n", argv[0],
+                     argv[0]);
         return 2;
     }
     const std::filesystem::path outDir = argv[1];
     if (!makeDirectory(outDir))
         return 1;
 
-    const std::vector<AssetRecipe> all = recipes();
+    const std::vector<AssetRecipe>  all = recipes();
     std::vector<const AssetRecipe*> wanted;
     if (argc == 2)
         for (const AssetRecipe& r : all)

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
 
-    Loaded background, logo, bubble, star, bomb, particle, starParticle, fire, hex;
+    Loaded                background, logo, bubble, star, bomb, particle, starParticle, fire, hex;
     std::array<Loaded, 5> cats;
     std::array<Loaded, 4> paws;
     bool ok = load(background, dir, "background.png") && load(logo, dir, "logo.png") && load(bubble, dir, "bubble2.png") &&
@@ -111,7 +111,8 @@ int main(int argc, char** argv)
         for (int n = 0; n < 14; ++n)
         {
             const float scale = 0.0427f + (0.1037f - 0.0427f) * static_cast<float>(n) / 13.f;
-            drawSprite(rt, *kinds[k], {60.f + 58.f * static_cast<float>(n), 300.f + 58.f * static_cast<float>(k)}, scale, 0.f, true);
+            drawSprite(rt, *kinds[k], {60.f + 58.f * static_cast<float>(n), 300.f + 58.f * static_cast<float>(k)}, scale, 0.f,
+                       true);
         }
     // A loose crowd of normal bubbles.
     for (int n = 0; n < 60; ++n)
