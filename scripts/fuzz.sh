@@ -78,12 +78,13 @@ add_check_seed 2 "$RES/buy.ogg"
 add_check_seed 3 "$SEEDS/mp3_fuzz/hibiscus-cut.mp3"
 add_check_seed 4 "$RES/dailybubble.ttf"
 
+. "$ROOT/scripts/leak_options.sh"
 failed=""
 for target in $TARGETS; do
     mkdir -p "$CORPUS/$target"
     log="$BUILD/$target.log"
     echo "== $target: $SECONDS_EACH s"
-    if ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=1 "$BUILD/fuzz/$target" \
+    if ALSOFT_DRIVERS=null ASAN_OPTIONS="$WF_ASAN_OPTIONS" "$BUILD/fuzz/$target" \
         -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$ARTIFACTS/$target-" "$CORPUS/$target" "$SEEDS/$target" > "$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

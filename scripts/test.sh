@@ -29,11 +29,13 @@ run_ctest "$ROOT/build"
 # (tests/leakcheck/KeepLibrariesLoaded.cpp says why).
 #
 # LeakSanitizer's tracer, which stops the program's threads for the check at
-# exit, crashed once in about 300 runs of these tests on a loaded machine
-# ("LeakSanitizer has encountered a fatal error"): a fault of the tool, not a
-# finding. Only when every failure is that one are the failed tests run once
-# more; a leak report or any other failure ends the run as it is.
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# exit, can die ("LeakSanitizer has encountered a fatal error"): a fault of
+# the tool, not a finding. The one cause found, a misread block of
+# thread-local storage, is turned off in leak_options.sh; should another
+# strike, and only when every failure is that one, the failed tests run once
+# more. A leak report or any other failure ends the run as it is.
+. "$ROOT/scripts/leak_options.sh"
+export ASAN_OPTIONS="$WF_ASAN_OPTIONS" UBSAN_OPTIONS=print_stacktrace=1
 san_log="$ROOT/build-sanitize/ctest-output.log"
 san_status=0
 run_ctest "$ROOT/build-sanitize" > "$san_log" 2>&1 || san_status=$?
