@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -88,6 +89,35 @@ void BM_SeparateBubbles(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * bench.range(0));
 }
 
+// The plain twins the fast paths are held equal to, timed the same way:
+// their ratio to the fast ones is what the fast paths buy.
+void BM_RefreshBubbleGridPlain(benchmark::State& bench)
+{
+    wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
+    for (auto _ : bench)
+    {
+        wf::refreshBubbleGridPlain(state);
+        benchmark::DoNotOptimize(state.gridCellBubbles.data());
+    }
+    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
+void BM_SeparateColumnByColumn(benchmark::State& bench)
+{
+    wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
+    wf::refreshBubbleGrid(state);
+    const std::vector<wf::Bubble> start = state.bubbles;
+    for (auto _ : bench)
+    {
+        wf::separateColumnByColumn(state);
+        benchmark::DoNotOptimize(state.bubbles.data());
+        bench.PauseTiming();
+        std::copy(start.begin(), start.end(), state.bubbles.begin());
+        bench.ResumeTiming();
+    }
+    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
 // The bubble share of a frame without pointer input: grid, motion, pushes.
 void BM_BubbleFrame(benchmark::State& bench)
 {
@@ -115,4 +145,6 @@ void bubbleCounts(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_RefreshBubbleGrid)->Apply(bubbleCounts);
 BENCHMARK(BM_SeparateBubbles)->Apply(bubbleCounts);
+BENCHMARK(BM_RefreshBubbleGridPlain)->Apply(bubbleCounts);
+BENCHMARK(BM_SeparateColumnByColumn)->Apply(bubbleCounts);
 BENCHMARK(BM_BubbleFrame)->Apply(bubbleCounts);
