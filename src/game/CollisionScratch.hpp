@@ -8,20 +8,18 @@
 namespace wf::collision
 {
 // Where the fast collision pass copies the cells of one wave: each cell's
-// run of bubbles gets slotsPerCell slots, and a padding pair follows the
-// last cell.
+// run of bubbles gets slotsPerCell slots, with guard slots before the first
+// run and a padding pair after the last.
 inline constexpr std::size_t slotsPerCell = 192;
-inline constexpr std::size_t maxRun       = slotsPerCell - 8;        // eight-wide sifting reads up to seven past a run's end
-inline constexpr std::size_t maxCells     = 7;                       // one wave over 13 rows; more are flushed in parts
-inline constexpr std::size_t paddingSlot  = maxCells * slotsPerCell; // and the one after it
-inline constexpr std::size_t slotCount    = paddingSlot + 8;
-// All pairs i < j of one run, and the anti-diagonals i + j they lie on.
-inline constexpr std::size_t maxPairs     = maxRun * (maxRun - 1) / 2;
-inline constexpr std::size_t maxDiagonals = 2 * maxRun - 2;
-// The kept pairs of a flushed part of a wave, by anti-diagonal: each
-// anti-diagonal has room for all its pairs in every cell, rounded up to a
-// block of four. Parts of a wave are flushed before they need more.
-inline constexpr std::size_t bucketCapacity = maxPairs + 3 * maxDiagonals;
+inline constexpr std::size_t guardSlots   = 8;                         // eight-wide sifting reads up to six slots before a run
+inline constexpr std::size_t maxRun       = slotsPerCell - guardSlots; // and up to six past its end
+inline constexpr std::size_t maxCells     = 7;                         // one wave over 13 rows; more are flushed in parts
+inline constexpr std::size_t paddingSlot  = guardSlots + maxCells * slotsPerCell; // and the one after it
+inline constexpr std::size_t slotCount    = paddingSlot + slotsPerCell;
+// A cell's anti-diagonal holds at most maxRun / 2 pairs; the sifting of a
+// cell writes up to seven past the pairs it keeps, the pushes pad with
+// three.
+inline constexpr std::size_t maxCandidates = maxCells * (maxRun / 2) + 8;
 
 struct Cell
 {
@@ -35,32 +33,20 @@ struct Cell
 // Nothing in it outlives one pass: every pass writes what it reads.
 struct Scratch
 {
-    // Where the bubbles of the wave start, one array per value, for the
-    // sifting.
-    alignas(32) float x[slotCount];
-    alignas(32) float y[slotCount];
-    alignas(32) float radius2[slotCount];
-    // x, y per slot as the pushes move them. They read and write them as
-    // eight-byte pairs: a wider read of a pair just written would wait for
-    // the write to land.
+    // x, y per slot. The pushes read and write them as eight-byte pairs: a
+    // wider read of a pair just written would wait for the write to land.
     alignas(32) float place[2 * slotCount];
-    // x, y per slot where the wave found them, radius and squared radius,
-    // and how far at most each slot has strayed from where it started
-    // (|dx| + |dy|).
-    alignas(32) float start[2 * slotCount];
+    // Radius and squared radius per slot, and the squared radius alone for
+    // the sifting.
     alignas(32) float size[2 * slotCount];
-    alignas(32) float strayed[slotCount];
-    // One row's kept pairs (slot a | slot b << 16) in the order sifted; the
-    // eight-wide sifting writes up to seven past them.
-    std::uint32_t sifted[maxRun + 8];
-    // The kept pairs of the wave by anti-diagonal: bucket d from
-    // bucketStart[d] to bucketEnd[d].
-    std::uint32_t bucketStart[maxDiagonals + 1];
-    std::uint32_t bucketEnd[maxDiagonals];
-    std::uint32_t buckets[bucketCapacity];
-    Cell          cells[maxCells];
-    std::size_t   cellCount;
-    std::size_t   pairCount; // of the cells collected
-    std::size_t   longest;
+    alignas(32) float radius2[slotCount];
+    // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed
+    // and from the next one.
+    std::uint32_t kept[2][maxCandidates];
+    // Longest first once the wave is flushed: the cells that still have
+    // pairs on an anti-diagonal are the first `activeCells`.
+    Cell        cells[maxCells];
+    std::size_t cellCount;
+    std::size_t activeCells;
 };
 } // namespace wf::collision

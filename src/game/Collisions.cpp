@@ -87,53 +87,36 @@ void walkColumnByColumn(GameState& state)
 #if defined(__SSE2__)
 // The collision pass, fast. The rule walks the cells column by column and
 // in each cell every pair i < j of its run in order, each pair against the
-// positions of that moment. Three facts let the work be reordered and most
-// of it skipped without changing a single bit of the result:
+// positions of that moment. Two facts let the work be reordered without
+// changing a single bit of the result:
 //
 // - Pair steps that touch different bubbles commute, so any order that
 //   keeps every two steps sharing a bubble in their original order gives
 //   the same positions. Within one cell, pair (i, j)'s earlier neighbours
 //   all have a smaller i + j, and two pairs with the same i + j share no
-//   bubble: a cell's pairs can be pushed anti-diagonal by anti-diagonal,
-//   several independent pairs at a time.
+//   bubble: a cell can be walked anti-diagonal by anti-diagonal, several
+//   independent pairs at a time.
 // - When no listed bubble spans more than two cells per axis, cells that
 //   share a bubble are next to each other, and the waves c * 2 + r keep
 //   every such pair of cells in column order while no two cells of one
 //   wave share a bubble. A wave's cells are worked through together.
-// - Most pairs are far apart, and the square roots and divisions are what
-//   cost. So every pair of a cell is sifted once, against where the pass
-//   found its bubbles, with travelBudget to spare: a pair sifted out is at
-//   least the root of its squared radii plus travelBudget apart. Only the
-//   pairs kept are pushed, with the rule's own test and arithmetic, and
-//   each push adds to both bubbles' travel a bound of how far it moved
-//   them. If no bubble of the cell travelled more than half the budget,
-//   then at its turn every pair sifted out was still at least the root of
-//   its squared radii apart, so the rule's test left it alone: take the
-//   pairs in the rule's order, and each step before the first pair that
-//   the rule would have pushed but the sifting dropped is one the kept
-//   pairs make too, so there is no such first pair. Then the kept pairs
-//   alone give the rule's result, and they are written back. Otherwise
-//   the cell's copies are dropped and the cell is walked as the rule
-//   walks it, on the bubbles themselves: nothing of the cell was written
-//   yet, and no other cell of the wave shares a bubble with it.
+//
+// Most pairs are far apart, and the square roots and divisions are what
+// cost. So each anti-diagonal's pairs are sifted first, and only those
+// that may meet are pushed, with the rule's own test and arithmetic. The
+// sifting of one anti-diagonal is done before the pushes of the one ahead
+// of it, so that the two overlap: it reads positions those pushes have yet
+// to move. No bubble is pushed twice on one anti-diagonal, and one push
+// moves a bubble by at most pushFactor of the pair's two radii, so a pair
+// sifted out with twice that to spare cannot meet when its turn comes.
 namespace collision
 {
 namespace
 {
 constexpr std::size_t minRun = 16;
 
-// How far, in px, the bubbles of a cell may stray in one pass from where
-// it found them with the cell's sifting still holding: half of it each.
-// Any values are safe; larger ones keep more pairs, smaller ones redo more
-// cells. A cell that strays too far is redone with the second budget, and
-// if that fails too, walked as the rule walks it.
-constexpr float firstBudget  = 8.f;
-constexpr float retryBudget  = 16.f;
 constexpr float typicalReach = 26.f;    // px, tunes the sifting bound; any value is safe
 constexpr float farAway      = 1.0e18f; // squares stay finite
-// A cell with a coordinate beyond this (or NaN) takes the plain walk: no
-// square of a distance in the sifting overflows.
-constexpr float largestCoordinate = 1.0e15f;
 
 // Wave step 2 is safe when every listing spans at most two columns and two
 // rows; otherwise one cell per wave, which is column order itself.
@@ -144,7 +127,7 @@ u64 waveStep(const GameState& state)
 }
 
 // Two slots far apart with no radius: a pair that never collides, to fill
-// the last block of four of an anti-diagonal.
+// the last block of four.
 void resetPadding(Scratch& s)
 {
     float* p = s.place + 2 * paddingSlot;
@@ -157,32 +140,88 @@ void resetPadding(Scratch& s)
 constexpr std::uint32_t paddingPair =
     static_cast<std::uint32_t>(paddingSlot) | static_cast<std::uint32_t>((paddingSlot + 1) << 16);
 
-// Copies cell w into its slots, none strayed yet. Returns whether every
-// coordinate is within largestCoordinate.
-bool copyCell(const GameState& state, Scratch& s, std::size_t w)
+// The larger of two magnitudes, where NaN counts as the largest.
+[[gnu::always_inline]] inline float largerMagnitude(float largest, float value)
 {
-    const Cell& cell    = s.cells[w];
-    float       largest = 0.f;
+    const float magnitude = std::fabs(value);
+    return magnitude <= largest ? largest : (std::isnan(magnitude) ? HUGE_VALF : magnitude);
+}
+
+// What the sifting bound needs to know of the bubbles: one bound for the
+// whole pass, as the largest radius is about the same in every cell.
+struct FieldExtent
+{
+    float maxRadius      = 0.f; // magnitudes
+    float maxCoordinate  = 0.f;
+    bool  negativeRadius = false;
+};
+
+// The largest of four lanes' magnitudes, folded into `largest` as
+// largerMagnitude folds them.
+float largerMagnitude(float largest, __m128 values)
+{
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, values);
+    for (const float value : lane)
+        largest = largerMagnitude(largest, value);
+    return largest;
+}
+
+FieldExtent fieldExtent(const std::vector<Bubble>& bubbles)
+{
+    const std::size_t count = bubbles.size();
+    std::size_t       i     = 0;
+    FieldExtent       extent;
+
+    // Four bubbles at a time (a pass reads every bubble for this): the
+    // largest magnitudes lane by lane, with NaN left out of the maxima and
+    // counted apart, so that it comes out as the largest as in
+    // largerMagnitude.
+    const __m128 sign  = _mm_set1_ps(-0.f);
+    const __m128 zero  = _mm_setzero_ps();
+    __m128       radii = zero, coordinates = zero, nanRadius = zero, nanCoordinate = zero, negative = zero;
+    for (; i + 4 <= count; i += 4)
+    {
+        const FourBubbles four = loadFourBubbles(&bubbles[i]);
+        const __m128      mx   = _mm_andnot_ps(sign, four.x);
+        const __m128      my   = _mm_andnot_ps(sign, four.y);
+        const __m128      mr   = _mm_andnot_ps(sign, four.radius);
+        // maxps gives its second operand when either is NaN.
+        radii         = _mm_max_ps(mr, radii);
+        coordinates   = _mm_max_ps(my, _mm_max_ps(mx, coordinates));
+        nanRadius     = _mm_or_ps(nanRadius, _mm_cmpunord_ps(mr, mr));
+        nanCoordinate = _mm_or_ps(nanCoordinate, _mm_cmpunord_ps(mx, my));
+        negative      = _mm_or_ps(negative, _mm_cmplt_ps(four.radius, zero));
+    }
+    extent.maxRadius      = _mm_movemask_ps(nanRadius) != 0 ? HUGE_VALF : largerMagnitude(0.f, radii);
+    extent.maxCoordinate  = _mm_movemask_ps(nanCoordinate) != 0 ? HUGE_VALF : largerMagnitude(0.f, coordinates);
+    extent.negativeRadius = _mm_movemask_ps(negative) != 0;
+
+    for (; i < count; ++i)
+    {
+        const Bubble& b       = bubbles[i];
+        extent.maxRadius      = largerMagnitude(extent.maxRadius, b.radius);
+        extent.maxCoordinate  = largerMagnitude(largerMagnitude(extent.maxCoordinate, b.position.x), b.position.y);
+        extent.negativeRadius = extent.negativeRadius || b.radius < 0.f;
+    }
+    return extent;
+}
+
+// Copies cell w into its slots.
+void copyCell(const GameState& state, Scratch& s, std::size_t w)
+{
+    const Cell& cell = s.cells[w];
     for (std::size_t t = 0; t < cell.size; ++t)
     {
         const Bubble&     b    = state.bubbles[state.gridCellBubbles[cell.begin + t]];
         const std::size_t slot = cell.base + t;
         const float       r2   = b.radius * b.radius;
-        s.x[slot]              = b.position.x;
-        s.y[slot]              = b.position.y;
-        s.radius2[slot]        = r2;
-        s.start[2 * slot]      = b.position.x;
-        s.start[2 * slot + 1]  = b.position.y;
         s.place[2 * slot]      = b.position.x;
         s.place[2 * slot + 1]  = b.position.y;
         s.size[2 * slot]       = b.radius;
         s.size[2 * slot + 1]   = r2;
-        s.strayed[slot]        = 0.f;
-        // NaN fails this and stays failed.
-        largest = std::fabs(b.position.x) <= largest ? largest : std::fabs(b.position.x);
-        largest = std::fabs(b.position.y) <= largest ? largest : std::fabs(b.position.y);
+        s.radius2[slot]        = r2;
     }
-    return largest <= largestCoordinate;
 }
 
 // A pair is kept when its squared distance is below the sum of its squared
@@ -193,64 +232,86 @@ struct SiftBound
     float extra;
 };
 
-// A pair sifted out is `budget` farther apart than the root of its
-// squared radii s: (sqrt(s) + budget)^2 <= s * (1 + budget / R) + budget
-// * R + budget^2 for every R > 0. The factor 1.001 covers the rounding of
-// the sifting, of the rule's test, of how far the bubbles strayed and of
-// this bound itself (all of a few parts in ten million); the squares stay
-// far from overflow as the coordinates stay within largestCoordinate, and
-// a pair whose bound overflows is kept.
-constexpr SiftBound siftBoundFor(float budget)
+SiftBound siftBoundFor(const FieldExtent& extent)
 {
-    return SiftBound{(1.f + budget / typicalReach) * 1.001f, (budget * typicalReach + budget * budget) * 1.001f};
+    // One push moves a bubble by at most pushFactor of the overlap (the
+    // share and the direction are at most 1), plus the rounding of its new
+    // coordinates. The overlap is at most the sum of the two radii; with a
+    // negative radius it is negative, and its size at most twice the sum of
+    // their magnitudes. Over one anti-diagonal a pair closes in by at most
+    // twice the step. The factors cover the rounding of this bound itself.
+    const float radii = (extent.negativeRadius ? 4.f : 2.f) * extent.maxRadius;
+    const float step  = pushFactor * radii * 1.01f + extent.maxCoordinate * 1.0e-6f + 1.0e-6f;
+    const float spare = 2.f * step;
+    // (sqrt(s) + spare)^2 <= s * (1 + spare / R) + spare * R + spare^2 for
+    // every R > 0; the factor 1.001 covers rounding in the sifting.
+    const float scale = (1.f + spare / typicalReach) * 1.001f;
+    const float extra = (spare * typicalReach + spare * spare) * 1.001f;
+    // A NaN or overflowing bound keeps every pair.
+    if (!(scale <= 1.0e30f) || !(extra <= 1.0e30f))
+        return SiftBound{HUGE_VALF, HUGE_VALF};
+    return SiftBound{scale, extra};
 }
 
-struct Budget
+// A cell's pairs (i, d - i) with i < d - i on anti-diagonal d: i from
+// `first` to `last`, slots from `base`; none when the cell's last pair,
+// (n - 2, n - 1), comes before d.
+struct DiagonalRun
 {
-    SiftBound bound;
-    float     half; // how far each bubble may stray
+    std::size_t base, first, last;
+    bool        empty;
 };
 
-constexpr Budget budgetOf(float budget)
+[[gnu::always_inline]] inline DiagonalRun diagonalRun(const Cell& cell, std::size_t d)
 {
-    return Budget{siftBoundFor(budget), 0.5f * budget};
+    const std::size_t n = cell.size;
+    return DiagonalRun{cell.base, d >= n ? d - (n - 1) : 0, (d - 1) / 2, d + 3 > 2 * n};
 }
 
-// Where the sifting found a pair (slot a | slot b << 16) worth pushing.
-constexpr std::uint32_t pairOf(std::size_t a, std::size_t b)
+// The pairs (i, d - i) of every cell of the wave that may collide, kept in
+// `out`, four at a time. Returns how many were kept.
+std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
 {
-    return static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b << 16);
-}
-
-// The pairs of one cell that may collide, row by row: pair (i, j) for
-// every j > i, four at a time, kept in `out` in that order. Returns how
-// many were kept.
-std::size_t siftRowFourWide(const Scratch& s, const Cell& cell, std::size_t i, SiftBound bound, std::uint32_t* out)
-{
-    const __m128      scale = _mm_set1_ps(bound.scale);
-    const __m128      extra = _mm_set1_ps(bound.extra);
-    const std::size_t n     = cell.size;
-    const std::size_t base  = cell.base;
-    std::size_t       count = 0;
+    const __m128 scale = _mm_set1_ps(bound.scale);
+    const __m128 extra = _mm_set1_ps(bound.extra);
+    std::size_t  count = 0;
+    for (std::size_t w = 0; w < s.activeCells; ++w)
     {
-        const __m128 ax = _mm_set1_ps(s.x[base + i]);
-        const __m128 ay = _mm_set1_ps(s.y[base + i]);
-        const __m128 a2 = _mm_set1_ps(s.radius2[base + i]);
-        for (std::size_t j = i + 1; j < n; j += 4)
+        const DiagonalRun run  = diagonalRun(s.cells[w], d);
+        const std::size_t base = run.base;
+        const std::size_t last = run.last;
+        for (std::size_t i = run.first; i <= last; i += 4)
         {
-            const __m128      dx    = _mm_sub_ps(_mm_loadu_ps(s.x + base + j), ax);
-            const __m128      dy    = _mm_sub_ps(_mm_loadu_ps(s.y + base + j), ay);
+            // Lane l is pair (i + l, j - l): A's slots read forwards, B's
+            // backwards.
+            const std::size_t j  = d - i;
+            const float*      pa = s.place + 2 * (base + i);
+            const float*      pb = s.place + 2 * (base + j - 3);
+            const __m128      a0 = _mm_loadu_ps(pa);
+            const __m128      a1 = _mm_loadu_ps(pa + 4);
+            const __m128      b0 = _mm_loadu_ps(pb);
+            const __m128      b1 = _mm_loadu_ps(pb + 4);
+            const __m128      ax = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128      ay = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128      bx = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m128      by = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
+            const __m128      a2 = _mm_loadu_ps(s.radius2 + base + i);
+            const __m128      b2 = _mm_shuffle_ps(_mm_loadu_ps(s.radius2 + base + j - 3), _mm_loadu_ps(s.radius2 + base + j - 3),
+                                                  _MM_SHUFFLE(0, 1, 2, 3));
+
+            const __m128      dx    = _mm_sub_ps(bx, ax);
+            const __m128      dy    = _mm_sub_ps(by, ay);
             const __m128      d2    = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128      limit = _mm_add_ps(_mm_mul_ps(_mm_add_ps(a2, _mm_loadu_ps(s.radius2 + base + j)), scale), extra);
-            const std::size_t left  = n - j;
+            const __m128      limit = _mm_add_ps(_mm_mul_ps(_mm_add_ps(a2, b2), scale), extra);
+            const std::size_t left  = last - i + 1;
             const unsigned    valid = left >= 4 ? 15u : (1u << left) - 1u;
             // Not-less-than is true for NaN: such a pair is kept, and the
             // rule's own test decides it.
             const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, limit))) & valid;
 
-            constexpr std::uint32_t laneStep = 1u << 16; // one slot on for B
-            const std::uint32_t     pair     = pairOf(base + i, base + j);
-            out[count]                       = pair;
+            constexpr std::uint32_t laneStep = 1u - (1u << 16); // one slot on for A, one back for B
+            const std::uint32_t     pair = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
+            out[count]                   = pair;
             count += mask & 1u;
             out[count] = pair + laneStep;
             count += (mask >> 1) & 1u;
@@ -263,16 +324,22 @@ std::size_t siftRowFourWide(const Scratch& s, const Cell& cell, std::size_t i, S
     return count;
 }
 
-// The same sifting eight pairs at a time, where the processor has AVX2;
-// the pairs kept are packed through a table of permutations.
+// The same sifting eight pairs at a time, where the processor has AVX2.
+// In-lane shuffles leave lane l holding pair offset 0, 1, 4, 5, 2, 3, 6, 7;
+// that order is kept throughout, and the pairs kept are packed through a
+// table of permutations.
+constexpr std::uint32_t wideLaneOffset[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
 struct PackTable
 {
     std::uint8_t order[256][8]; // the kept lanes of a mask, first to last
     std::uint8_t count[256];
+    std::uint8_t valid[9]; // the lanes in use when `left` pairs remain
 
     constexpr PackTable() :
     order(),
-    count()
+    count(),
+    valid()
     {
         for (unsigned mask = 0; mask < 256; ++mask)
         {
@@ -282,79 +349,68 @@ struct PackTable
                     order[mask][n++] = static_cast<std::uint8_t>(lane);
             count[mask] = static_cast<std::uint8_t>(n);
         }
+        for (unsigned left = 0; left <= 8; ++left)
+            for (unsigned lane = 0; lane < 8; ++lane)
+                if (wideLaneOffset[lane] < left)
+                    valid[left] = static_cast<std::uint8_t>(valid[left] | (1u << lane));
     }
 };
 constexpr PackTable packTable{};
 
-[[gnu::target("avx2")]] std::size_t siftRowEightWide(const Scratch& s, const Cell& cell, std::size_t i, SiftBound bound,
-                                                     std::uint32_t* out)
+[[gnu::target("avx2")]] std::size_t siftEightWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
 {
-    const __m256i     laneStep = _mm256_setr_epi32(0, 1 << 16, 2 << 16, 3 << 16, 4 << 16, 5 << 16, 6 << 16, 7 << 16);
-    const __m256      scale    = _mm256_set1_ps(bound.scale);
-    const __m256      extra    = _mm256_set1_ps(bound.extra);
-    const std::size_t n        = cell.size;
-    const std::size_t base     = cell.base;
-    std::size_t       count    = 0;
-    {
-        const __m256 ax = _mm256_set1_ps(s.x[base + i]);
-        const __m256 ay = _mm256_set1_ps(s.y[base + i]);
-        const __m256 a2 = _mm256_set1_ps(s.radius2[base + i]);
-        for (std::size_t j = i + 1; j < n; j += 8)
-        {
-            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.x + base + j), ax);
-            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.y + base + j), ay);
-            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-            const __m256 limit =
-                _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, _mm256_loadu_ps(s.radius2 + base + j)), scale), extra);
-            const std::size_t left  = n - j;
-            const unsigned    valid = left >= 8 ? 255u : (1u << left) - 1u;
-            const unsigned    mask  = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ))) & valid;
+    constexpr std::uint32_t laneStep = 1u - (1u << 16);
+    const __m256i           pairStep =
+        _mm256_setr_epi32(0, static_cast<int>(1u * laneStep), static_cast<int>(4u * laneStep), static_cast<int>(5u * laneStep),
+                          static_cast<int>(2u * laneStep), static_cast<int>(3u * laneStep), static_cast<int>(6u * laneStep),
+                          static_cast<int>(7u * laneStep));
+    // Squared radii into the shuffles' lane order: A's read forwards from
+    // slot i, B's backwards from slot j (loaded from j - 7).
+    const __m256i orderA = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i orderB = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+    const __m256  scale  = _mm256_set1_ps(bound.scale);
+    const __m256  extra  = _mm256_set1_ps(bound.extra);
 
-            const __m256i pairs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pairOf(base + i, base + j))), laneStep);
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < s.activeCells; ++w)
+    {
+        const DiagonalRun run  = diagonalRun(s.cells[w], d);
+        const std::size_t base = run.base;
+        const std::size_t last = run.last;
+        for (std::size_t i = run.first; i <= last; i += 8)
+        {
+            const std::size_t j  = d - i;
+            const float*      pa = s.place + 2 * (base + i);
+            const float*      pb = s.place + 2 * (base + j - 7);
+            const __m256      a0 = _mm256_loadu_ps(pa);
+            const __m256      a1 = _mm256_loadu_ps(pa + 8);
+            // B's halves swapped, so that the in-lane shuffles below pair
+            // slot j - offset with A's slot i + offset.
+            const __m256 b0 = _mm256_permute2f128_ps(_mm256_loadu_ps(pb), _mm256_loadu_ps(pb), 1);
+            const __m256 b1 = _mm256_permute2f128_ps(_mm256_loadu_ps(pb + 8), _mm256_loadu_ps(pb + 8), 1);
+            const __m256 ax = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 ay = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256 bx = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m256 by = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
+            const __m256 a2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + i), orderA);
+            const __m256 b2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + j - 7), orderB);
+
+            const __m256      dx    = _mm256_sub_ps(bx, ax);
+            const __m256      dy    = _mm256_sub_ps(by, ay);
+            const __m256      d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256      limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
+            const std::size_t left  = std::min<std::size_t>(last - i + 1, 8);
+            const unsigned    mask =
+                static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ))) & packTable.valid[left];
+
+            const std::uint32_t pair  = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
+            const __m256i       pairs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pair)), pairStep);
             const __m256i order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(packTable.order[mask])));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(pairs, order));
             count += packTable.count[mask];
         }
     }
     return count;
-}
-
-// How many pairs (i, d - i) with i < d - i a run of n has.
-[[gnu::always_inline]] inline std::size_t diagonalLength(std::size_t n, std::size_t d)
-{
-    if (d == 0 || d + 3 > 2 * n)
-        return 0;
-    return (d - 1) / 2 + 1 - (d >= n ? d - (n - 1) : 0);
-}
-
-// Room for every pair of the collected cells on each anti-diagonal, each
-// rounded up to a block of four.
-void layOutBuckets(Scratch& s)
-{
-    const std::size_t diagonals = 2 * s.longest - 2;
-    std::uint32_t     next      = 0;
-    for (std::size_t d = 0; d < diagonals; ++d)
-    {
-        std::size_t room = 0;
-        for (std::size_t w = 0; w < s.cellCount; ++w)
-            room += diagonalLength(s.cells[w].size, d);
-        s.bucketStart[d] = s.bucketEnd[d] = next;
-        next += static_cast<std::uint32_t>((room + 3) & ~std::size_t{3});
-    }
-    s.bucketStart[diagonals] = next;
-}
-
-// Each pair sifted from the cell at `base` into the bucket of its
-// anti-diagonal.
-void bucketPairs(Scratch& s, const std::uint32_t* pairs, std::size_t count, std::size_t base)
-{
-    const std::uint32_t twiceBase = static_cast<std::uint32_t>(2 * base);
-    for (std::size_t k = 0; k < count; ++k)
-    {
-        const std::uint32_t pair    = pairs[k];
-        const std::uint32_t d       = (pair & 0xFFFFu) + (pair >> 16) - twiceBase;
-        s.buckets[s.bucketEnd[d]++] = pair;
-    }
 }
 
 [[gnu::always_inline]] inline __m128 loadTwoPairs(const float* values, std::size_t s0, std::size_t s1)
@@ -382,30 +438,12 @@ void bucketPairs(Scratch& s, const std::uint32_t* pairs, std::size_t count, std:
     _mm_storeh_pi(reinterpret_cast<__m64*>(place + 2 * slots[3]), high);
 }
 
-// How far four slots at (x, y) are from where they started, |dx| + |dy|,
-// kept in `strayed` where it is the farthest yet. NaN is kept: the lane
-// max gives its second operand when either is NaN, and a NaN place stays
-// NaN through every later push.
-[[gnu::always_inline]] inline void noteStrayed(Scratch& s, const std::size_t* slots, __m128 x, __m128 y)
-{
-    __m128 x0, y0;
-    loadFourPairs(s.start, slots, x0, y0);
-    const __m128      sign = _mm_set1_ps(-0.f);
-    const __m128      away = _mm_add_ps(_mm_andnot_ps(sign, _mm_sub_ps(x, x0)), _mm_andnot_ps(sign, _mm_sub_ps(y, y0)));
-    const __m128      so   = _mm_setr_ps(s.strayed[slots[0]], s.strayed[slots[1]], s.strayed[slots[2]], s.strayed[slots[3]]);
-    alignas(16) float lane[4];
-    _mm_store_ps(lane, _mm_max_ps(so, away));
-    for (int k = 0; k < 4; ++k)
-        s.strayed[slots[k]] = lane[k];
-}
-
 [[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 yes, __m128 no)
 {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
-// Four pairs that share no bubble, each exactly as pushPairApart does it,
-// noting how far their bubbles have strayed.
+// Four pairs that share no bubble, each exactly as pushPairApart does it.
 void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
 {
     const std::size_t a[4] = {pairs[0] & 0xFFFFu, pairs[1] & 0xFFFFu, pairs[2] & 0xFFFFu, pairs[3] & 0xFFFFu};
@@ -429,122 +467,75 @@ void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
     const __m128 pushY   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dy, dist), overlap), factor);
     const __m128 aShare  = _mm_div_ps(b2, sum2);
     const __m128 bShare  = _mm_div_ps(a2, sum2);
-    const __m128 nax     = select(hit, _mm_sub_ps(ax, _mm_mul_ps(pushX, aShare)), ax);
-    const __m128 nay     = select(hit, _mm_sub_ps(ay, _mm_mul_ps(pushY, aShare)), ay);
-    const __m128 nbx     = select(hit, _mm_add_ps(bx, _mm_mul_ps(pushX, bShare)), bx);
-    const __m128 nby     = select(hit, _mm_add_ps(by, _mm_mul_ps(pushY, bShare)), by);
-    storeFourPlaces(s.place, a, nax, nay);
-    storeFourPlaces(s.place, b, nbx, nby);
-    noteStrayed(s, a, nax, nay);
-    noteStrayed(s, b, nbx, nby);
+    storeFourPlaces(s.place, a, select(hit, _mm_sub_ps(ax, _mm_mul_ps(pushX, aShare)), ax),
+                    select(hit, _mm_sub_ps(ay, _mm_mul_ps(pushY, aShare)), ay));
+    storeFourPlaces(s.place, b, select(hit, _mm_add_ps(bx, _mm_mul_ps(pushX, bShare)), bx),
+                    select(hit, _mm_add_ps(by, _mm_mul_ps(pushY, bShare)), by));
 }
 
-// Whether no slot of the cell strayed farther than `half`; NaN fails.
-bool strayedWithin(const Scratch& s, const Cell& cell, float half)
+void pushKept(Scratch& s, std::uint32_t* pairs, std::size_t count)
 {
-    bool ok = true;
-    for (std::size_t t = 0; t < cell.size; ++t)
-        ok &= s.strayed[cell.base + t] <= half;
-    return ok;
+    pairs[count] = pairs[count + 1] = pairs[count + 2] = paddingPair;
+    for (std::size_t q = 0; q < count; q += 4)
+        pushFourPairs(s, pairs + q);
 }
 
 // The two ways of sifting as types, so that the wave code below is built
 // once for each with its sifting inlined (see separateFourWide).
 struct FourWide
 {
-    std::size_t operator()(const Scratch& s, const Cell& cell, std::size_t i, SiftBound bound, std::uint32_t* out) const
+    std::size_t operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
     {
-        return siftRowFourWide(s, cell, i, bound, out);
+        return siftFourWide(s, d, bound, out);
     }
 };
 
 struct EightWide
 {
-    [[gnu::target("avx2")]] std::size_t operator()(const Scratch& s, const Cell& cell, std::size_t i, SiftBound bound,
-                                                   std::uint32_t* out) const
+    [[gnu::target("avx2")]] std::size_t operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
     {
-        return siftRowEightWide(s, cell, i, bound, out);
+        return siftEightWide(s, d, bound, out);
     }
 };
 
-// Works through the collected cells with `budget` and writes back those
-// that stayed within it. Returns how many did not, moved to the front of
-// the list.
+// Works through the collected cells of one wave and empties the list.
 template <typename Sift>
-std::size_t workThrough(GameState& state, Scratch& s, Sift sift, const Budget& budget)
+void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 {
-    layOutBuckets(s);
-    // Rows past a cell's run, or all of a cell that takes the plain walk,
-    // are not sifted.
-    std::size_t rows[maxCells];
     for (std::size_t w = 0; w < s.cellCount; ++w)
+        copyCell(state, s, w);
+    // The cells share no bubble, so their order within the wave is free:
+    // longest first, by insertion (seven cells at most).
+    for (std::size_t w = 1; w < s.cellCount; ++w)
+        for (std::size_t v = w; v > 0 && s.cells[v - 1].size < s.cells[v].size; --v)
+            std::swap(s.cells[v - 1], s.cells[v]);
+    s.activeCells = s.cellCount;
+
+    // Anti-diagonal d + 1 is sifted before d is pushed.
+    const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
+    std::size_t       waiting      = sift(s, 1, bound, s.kept[1]);
+    for (std::size_t d = 1; d <= lastDiagonal; ++d)
     {
-        const Cell& cell = s.cells[w];
-        rows[w]          = cell.size - 1;
-        if (!copyCell(state, s, w))
+        std::size_t next = 0;
+        if (d < lastDiagonal)
         {
-            s.strayed[cell.base] = HUGE_VALF;
-            rows[w]              = 0;
+            // The longest cell has pairs up to the last anti-diagonal.
+            while (diagonalRun(s.cells[s.activeCells - 1], d + 1).empty)
+                --s.activeCells;
+            next = sift(s, d + 1, bound, s.kept[(d + 1) & 1u]);
         }
+        pushKept(s, s.kept[d & 1u], waiting);
+        waiting = next;
     }
 
-    // Once row r of every cell is sifted, anti-diagonals 2r + 1 and 2r + 2
-    // have all their pairs: they are pushed, each filled up to a block of
-    // four, while the next row is sifted.
-    const std::size_t diagonals = 2 * s.longest - 2;
-    for (std::size_t r = 0; r + 1 < s.longest; ++r)
-    {
-        for (std::size_t w = 0; w < s.cellCount; ++w)
-            if (r < rows[w])
-                bucketPairs(s, s.sifted, sift(s, s.cells[w], r, budget.bound, s.sifted), s.cells[w].base);
-        for (std::size_t d = 2 * r + 1; d <= 2 * r + 2 && d < diagonals; ++d)
-        {
-            const std::uint32_t end = s.bucketEnd[d];
-            for (std::uint32_t e = end; e % 4u != 0; ++e)
-                s.buckets[e] = paddingPair;
-            for (std::uint32_t q = s.bucketStart[d]; q < end; q += 4)
-                pushFourPairs(s, s.buckets + q);
-        }
-    }
-
-    std::size_t failed = 0;
     for (std::size_t w = 0; w < s.cellCount; ++w)
     {
-        const Cell& cell = s.cells[w];
-        if (!strayedWithin(s, cell, budget.half))
-        {
-            s.cells[failed++] = cell;
-            continue;
-        }
+        const Cell&  cell  = s.cells[w];
         const float* place = s.place + 2 * cell.base;
         for (std::size_t t = 0; t < cell.size; ++t)
             state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {place[2 * t], place[2 * t + 1]};
     }
-    return failed;
-}
-
-// Works through the collected cells of one wave and empties the list. The
-// cells that strayed too far have had none of their bubbles written, so
-// they start again, the second time with a wider budget.
-template <typename Sift>
-void flushWave(GameState& state, Scratch& s, Sift sift)
-{
-    constexpr Budget first = budgetOf(firstBudget), retry = budgetOf(retryBudget);
-    s.cellCount = workThrough(state, s, sift, first);
-    if (s.cellCount != 0)
-    {
-        for (std::size_t w = 0; w < s.cellCount; ++w)
-            s.cells[w].base = w * slotsPerCell;
-        s.longest = 0;
-        for (std::size_t w = 0; w < s.cellCount; ++w)
-            s.longest = std::max(s.longest, s.cells[w].size);
-        const std::size_t failed = workThrough(state, s, sift, retry);
-        for (std::size_t w = 0; w < failed; ++w)
-            separateCellInPlace(state, s.cells[w].begin, s.cells[w].end);
-    }
     s.cellCount = 0;
-    s.pairCount = 0;
-    s.longest   = 0;
 }
 
 template <typename Sift>
@@ -552,9 +543,8 @@ void separateInWaves(GameState& state, Sift sift)
 {
     Scratch& s = state.collisionScratch;
     resetPadding(s);
-    s.cellCount = 0;
-    s.pairCount = 0;
-    s.longest   = 0;
+    s.cellCount           = 0;
+    const SiftBound bound = siftBoundFor(fieldExtent(state.bubbles));
 
     const u64 columns = state.gridColumns;
     const u64 rows    = state.gridRows;
@@ -577,31 +567,24 @@ void separateInWaves(GameState& state, Sift sift)
             // Short runs have few pairs and fewer collisions: the plain walk
             // is quicker than setting them up. Runs too long for the scratch
             // take it too.
-            const std::size_t n = static_cast<std::size_t>(end - begin);
-            if (n < minRun || n > maxRun)
+            if (end - begin < minRun || end - begin > maxRun)
             {
                 separateCellInPlace(state, begin, end);
                 continue;
             }
-            // The buckets hold every pair of the cells, and up to three of
-            // padding per anti-diagonal.
-            const std::size_t pairs   = n * (n - 1) / 2;
-            const std::size_t longest = std::max(s.longest, n);
-            if (s.cellCount != 0 && s.pairCount + pairs + 3 * (2 * longest - 2) > bucketCapacity)
-                flushWave(state, s, sift);
-            s.cells[s.cellCount] = Cell{begin, end, n, s.cellCount * slotsPerCell};
-            s.pairCount += pairs;
-            s.longest = std::max(s.longest, n);
+            s.cells[s.cellCount] =
+                Cell{begin, end, static_cast<std::size_t>(end - begin), guardSlots + s.cellCount * slotsPerCell};
             if (++s.cellCount == maxCells)
-                flushWave(state, s, sift);
+                flushWave(state, s, sift, bound);
         }
         if (s.cellCount != 0)
-            flushWave(state, s, sift);
+            flushWave(state, s, sift, bound);
     }
 }
 
 // Everything the wave code calls is inlined into these two, the eight-wide
-// sifting too, as the second is itself built for AVX2.
+// sifting too, as the second is itself built for AVX2: calling the sifting
+// through a pointer on every anti-diagonal cost 2 to 5 % of the pass.
 [[gnu::flatten]] void separateFourWide(GameState& state)
 {
     separateInWaves(state, FourWide{});
