@@ -55,7 +55,11 @@ start_game() {
     mkdir -p "$LIVE_TMP/$1"
     ln -s "$3" "$LIVE_TMP/$1/resources"
     known=$(fps_windows)
-    (cd "$LIVE_TMP/$1" && ALSOFT_DRIVERS=null exec "$2" > "$LIVE_TMP/$1.out" 2>&1) &
+    # A stopped game must not die of SIGHUP: when the shell that started
+    # this script exits (it was run in the background), the kernel hangs up
+    # a process group that is left with a stopped member, and the games
+    # died with status 129 in three runs out of four started that way.
+    (trap '' HUP && cd "$LIVE_TMP/$1" && ALSOFT_DRIVERS=null exec "$2" > "$LIVE_TMP/$1.out" 2>&1) &
     pid=$!
     GAME_PIDS="$GAME_PIDS $pid"
     n=0
@@ -75,7 +79,12 @@ start_game() {
 # resume NAME / pause NAME: only the game being measured or driven runs.
 resume() {
     eval "pid=\$$1_PID"
-    kill -CONT "$pid" 2> /dev/null || fail "$1 is gone: $(tail -n 5 "$LIVE_TMP/$1.out")"
+    if ! kill -CONT "$pid" 2> /dev/null; then
+        # The game is this shell's child: its status says how it ended.
+        status=0
+        wait "$pid" || status=$?
+        fail "$1 is gone (status $status): $(tail -n 5 "$LIVE_TMP/$1.out")"
+    fi
     eval "xdotool windowraise \$$1_WINDOW"
     xdotool mousemove 683 740
 }
