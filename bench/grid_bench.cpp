@@ -55,13 +55,16 @@ void reportAllocations(benchmark::State& bench, std::size_t before, std::size_t 
     bench.counters["listed"] = static_cast<double>(listed);
 }
 
-void BM_RefreshBubbleGrid(benchmark::State& bench)
+// Each pass against its plain twin (held equal to it bit for bit): their
+// ratio is what the fast one buys.
+template <void (*refresh)(wf::GameState&)>
+void timeGridRebuild(benchmark::State& bench)
 {
     wf::GameState     state  = makeWorld(static_cast<wf::u64>(bench.range(0)));
     const std::size_t before = wf::test::allocationCount();
     for (auto _ : bench)
     {
-        wf::refreshBubbleGrid(state);
+        refresh(state);
         benchmark::DoNotOptimize(state.gridCellBubbles.data());
     }
     reportAllocations(bench, before, state.gridCellBubbles.size());
@@ -71,7 +74,8 @@ void BM_RefreshBubbleGrid(benchmark::State& bench)
 // The pass alone on the same positions every time: the bubbles are put
 // back outside the timed region, so every iteration resolves the same
 // overlaps.
-void BM_SeparateBubbles(benchmark::State& bench)
+template <void (*separate)(wf::GameState&)>
+void timeCollisionPass(benchmark::State& bench)
 {
     wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
     wf::refreshBubbleGrid(state);
@@ -79,7 +83,7 @@ void BM_SeparateBubbles(benchmark::State& bench)
     const std::size_t             before = wf::test::allocationCount();
     for (auto _ : bench)
     {
-        wf::separateBubbles(state);
+        separate(state);
         benchmark::DoNotOptimize(state.bubbles.data());
         bench.PauseTiming();
         std::copy(start.begin(), start.end(), state.bubbles.begin());
@@ -89,33 +93,9 @@ void BM_SeparateBubbles(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * bench.range(0));
 }
 
-// The plain twins the fast paths are held equal to, timed the same way:
-// their ratio to the fast ones is what the fast paths buy.
-void BM_RefreshBubbleGridPlain(benchmark::State& bench)
+void separateWidest(wf::GameState& state)
 {
-    wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
-    for (auto _ : bench)
-    {
-        wf::refreshBubbleGridPlain(state);
-        benchmark::DoNotOptimize(state.gridCellBubbles.data());
-    }
-    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
-}
-
-void BM_SeparateColumnByColumn(benchmark::State& bench)
-{
-    wf::GameState state = makeWorld(static_cast<wf::u64>(bench.range(0)));
-    wf::refreshBubbleGrid(state);
-    const std::vector<wf::Bubble> start = state.bubbles;
-    for (auto _ : bench)
-    {
-        wf::separateColumnByColumn(state);
-        benchmark::DoNotOptimize(state.bubbles.data());
-        bench.PauseTiming();
-        std::copy(start.begin(), start.end(), state.bubbles.begin());
-        bench.ResumeTiming();
-    }
-    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+    wf::separateBubbles(state);
 }
 
 // The bubble share of a frame without pointer input: grid, motion, pushes.
@@ -143,8 +123,8 @@ void bubbleCounts(benchmark::internal::Benchmark* b)
 }
 } // namespace
 
-BENCHMARK(BM_RefreshBubbleGrid)->Apply(bubbleCounts);
-BENCHMARK(BM_SeparateBubbles)->Apply(bubbleCounts);
-BENCHMARK(BM_RefreshBubbleGridPlain)->Apply(bubbleCounts);
-BENCHMARK(BM_SeparateColumnByColumn)->Apply(bubbleCounts);
+BENCHMARK(timeGridRebuild<wf::refreshBubbleGrid>)->Name("BM_RefreshBubbleGrid")->Apply(bubbleCounts);
+BENCHMARK(timeCollisionPass<separateWidest>)->Name("BM_SeparateBubbles")->Apply(bubbleCounts);
+BENCHMARK(timeGridRebuild<wf::refreshBubbleGridPlain>)->Name("BM_RefreshBubbleGridPlain")->Apply(bubbleCounts);
+BENCHMARK(timeCollisionPass<wf::separateColumnByColumn>)->Name("BM_SeparateColumnByColumn")->Apply(bubbleCounts);
 BENCHMARK(BM_BubbleFrame)->Apply(bubbleCounts);
