@@ -57,8 +57,8 @@ start_game() {
     known=$(fps_windows)
     # A stopped game must not die of SIGHUP: when the shell that started
     # this script exits (it was run in the background), the kernel hangs up
-    # a process group that is left with a stopped member, and the games
-    # died with status 129 in three runs out of four started that way.
+    # a process group that is left with a stopped member: a game was lost
+    # in three runs of four started that way (status 129 where it was read).
     (trap '' HUP && cd "$LIVE_TMP/$1" && ALSOFT_DRIVERS=null exec "$2" > "$LIVE_TMP/$1.out" 2>&1) &
     pid=$!
     GAME_PIDS="$GAME_PIDS $pid"
