@@ -19,6 +19,11 @@
 # (the end of the first frame) is written to <build>/bench/startup.txt.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# GALLIUM_NOOP=1 measures with a GPU that costs nothing; its threaded
+# context would write into the client vertex arrays SFML draws from
+# (scripts/noop_guard.sh).
+. "$ROOT/scripts/noop_guard.sh"
+wf_noop_guard
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-bench}
 JOBS=${JOBS:-2}
 "$ROOT/scripts/setup.sh"
