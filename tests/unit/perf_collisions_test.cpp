@@ -286,6 +286,7 @@ TEST(CollisionPassEquivalence, CellsOfVeryDifferentLengthsInOneWave)
         {"long and short in turn", {184, 16, 150, 20, 100, 60}},
         {"shortest first, then growing", {16, 40, 80, 120, 184, 17}},
         {"runs the plain walk takes between them", {185, 15, 184, 2, 16, 300}},
+        {"four alike beside one long and one short", {61, 184, 59, 62, 16, 60}},
     };
     const GameState grid{};
     seedRndFloat(11u);
