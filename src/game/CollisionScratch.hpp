@@ -7,15 +7,20 @@
 
 namespace wf::collision
 {
-// Where the fast collision pass copies the cells of one wave: each cell's
-// run of bubbles gets slotsPerCell slots, with guard slots before the first
-// run and a padding pair after the last.
+// Where the fast collision pass copies the cells of one wave. Sifting four
+// wide, each cell's run of bubbles gets slotsPerCell slots, with guard
+// slots before the first run. Sifting eight wide, the cells are
+// interleaved: bubble t of cell w has a slot in row t of `lanes` slots.
+// Either way a padding pair follows.
 inline constexpr std::size_t slotsPerCell = 192;
 inline constexpr std::size_t guardSlots   = 8;                         // eight-wide sifting reads up to six slots before a run
 inline constexpr std::size_t maxRun       = slotsPerCell - guardSlots; // and up to six past its end
 inline constexpr std::size_t maxCells     = 7;                         // one wave over 13 rows; more are flushed in parts
-inline constexpr std::size_t paddingSlot  = guardSlots + maxCells * slotsPerCell; // and the one after it
-inline constexpr std::size_t slotCount    = paddingSlot + slotsPerCell;
+inline constexpr std::size_t lanes        = 8;                         // one row per bubble, the last lane always empty
+inline constexpr std::size_t paddingSlot  = lanes * maxRun;            // and the one after it
+static_assert(paddingSlot >= guardSlots + maxCells * slotsPerCell, "the padding pair follows either layout");
+static_assert(maxCells < lanes, "a row holds every cell of a wave");
+inline constexpr std::size_t slotCount = paddingSlot + slotsPerCell;
 // A cell's anti-diagonal holds at most maxRun / 2 pairs; the sifting of a
 // cell writes up to seven past the pairs it keeps, the pushes pad with
 // three.
@@ -43,6 +48,8 @@ struct Scratch
     // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed
     // and from the next one.
     std::uint32_t kept[2][maxCandidates];
+    // Interleaved: the cells with a bubble in row t, as lane bits.
+    std::uint8_t rowLanes[maxRun];
     // Longest first once the wave is flushed: the cells that still have
     // pairs on an anti-diagonal are the first `activeCells`.
     Cell        cells[maxCells];
