@@ -413,160 +413,6 @@ constexpr PackTable packTable{};
     return count;
 }
 
-// A wave's cells on one anti-diagonal are short runs, two or three blocks
-// of eight each, and the loop around them costs as much as the blocks.
-// Cells of similar length can instead be interleaved, four lanes to a row:
-// then pairs (i, d - i) and (i + 1, d - i - 1) of every cell of the group
-// are one block of eight, rows i and i + 1 against rows d - i and
-// d - i - 1, and one loop covers the group's whole anti-diagonal. Slots are
-// only names, and each block tests the group's pairs of the anti-diagonal
-// plus pairs of empty lanes, which are masked out whatever they hold: the
-// pairs kept, and so the pushes, are the same.
-struct BlockCounts
-{
-    std::uint32_t alone[maxRun + 1]; // blocks of eight to sift a cell of n one by one
-    std::uint32_t group[maxRun + 1]; // blocks to sift a group whose longest cell has n
-
-    constexpr BlockCounts() :
-    alone(),
-    group()
-    {
-        for (std::size_t n = 2; n <= maxRun; ++n)
-            for (std::size_t d = 1; d + 3 <= 2 * n; ++d)
-            {
-                const std::size_t pairs = (d - 1) / 2 + 1 - (d >= n ? d - (n - 1) : 0);
-                alone[n] += static_cast<std::uint32_t>((pairs + 7) / 8);
-                group[n] += static_cast<std::uint32_t>((pairs + 1) / 2);
-            }
-    }
-};
-constexpr BlockCounts blockCounts{};
-
-// What a block costs, by the loop it is in: a group is formed only where
-// it tests fewer blocks. Any weights are exact.
-constexpr std::uint32_t aloneBlockCost = 1;
-constexpr std::uint32_t groupBlockCost = 1;
-
-// Picks the group, if one pays: of the sorted cells, the run of two to four
-// that saves the most blocks, moved behind the others.
-void chooseGroup(Scratch& s)
-{
-    std::size_t   first = 0, count = 0;
-    std::uint32_t best = 0;
-    for (std::size_t a = 0; a + 1 < s.cellCount; ++a)
-    {
-        std::uint32_t alone = aloneBlockCost * blockCounts.alone[s.cells[a].size];
-        for (std::size_t b = a + 1; b < s.cellCount && b < a + groupLanes; ++b)
-        {
-            alone += aloneBlockCost * blockCounts.alone[s.cells[b].size];
-            const std::uint32_t grouped = groupBlockCost * blockCounts.group[s.cells[a].size];
-            if (alone > grouped && alone - grouped > best)
-            {
-                best  = alone - grouped;
-                first = a;
-                count = b - a + 1;
-            }
-        }
-    }
-    s.groupCells = count;
-    s.groupRows  = count != 0 ? s.cells[first].size : 0;
-    std::rotate(s.cells + first, s.cells + first + count, s.cells + s.cellCount);
-}
-
-[[gnu::always_inline]] inline std::size_t groupSlot(std::size_t t, std::size_t g)
-{
-    return groupSlots + t * groupLanes + g;
-}
-
-// Copies the group into its rows; a lane with no bubble gets one at the
-// origin with no radius.
-void copyGroup(const GameState& state, Scratch& s)
-{
-    const Cell* group = s.cells + (s.cellCount - s.groupCells);
-    for (std::size_t t = 0; t < s.groupRows; ++t)
-    {
-        unsigned used = 0;
-        for (std::size_t g = 0; g < groupLanes; ++g)
-        {
-            float x = 0.f, y = 0.f, r = 0.f;
-            if (g < s.groupCells && t < group[g].size)
-            {
-                const Bubble& b = state.bubbles[state.gridCellBubbles[group[g].begin + t]];
-                x               = b.position.x;
-                y               = b.position.y;
-                r               = b.radius;
-                used |= 1u << g;
-            }
-            const std::size_t slot = groupSlot(t, g);
-            const float       r2   = r * r;
-            s.place[2 * slot]      = x;
-            s.place[2 * slot + 1]  = y;
-            s.size[2 * slot]       = r;
-            s.size[2 * slot + 1]   = r2;
-            s.radius2[slot]        = r2;
-        }
-        // Lane g of row t sits in block lane (g & 1) + 4 * (g >> 1).
-        const unsigned spread = (used & 3u) | ((used & 12u) << 2);
-        s.firstRowLanes[t]    = static_cast<std::uint8_t>(spread);
-        s.secondRowLanes[t]   = static_cast<std::uint8_t>(spread << 2);
-    }
-}
-
-// The group's pairs on anti-diagonal d that may collide, two rows at a
-// time: lanes 0, 1, 4, 5 pair row i with row d - i, lanes 2, 3, 6, 7 row
-// i + 1 with row d - i - 1.
-[[gnu::target("avx2")]] std::size_t siftGroup(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
-{
-    constexpr std::uint32_t both     = 1u + (1u << 16);
-    constexpr std::uint32_t nextRow  = static_cast<std::uint32_t>(groupLanes) - (static_cast<std::uint32_t>(groupLanes) << 16);
-    const __m256i           laneStep = _mm256_setr_epi32(
-                  0, static_cast<int>(both), static_cast<int>(nextRow), static_cast<int>(nextRow + both), static_cast<int>(2u * both),
-                  static_cast<int>(3u * both), static_cast<int>(nextRow + 2u * both), static_cast<int>(nextRow + 3u * both));
-    // Squared radii into the shuffles' lane order: A's from rows i, i + 1,
-    // B's from rows d - i - 1, d - i.
-    const __m256i orderA = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    const __m256i orderB = _mm256_setr_epi32(4, 5, 0, 1, 6, 7, 2, 3);
-    const __m256  scale  = _mm256_set1_ps(bound.scale);
-    const __m256  extra  = _mm256_set1_ps(bound.extra);
-
-    const std::size_t n     = s.groupRows;
-    const std::size_t last  = (d - 1) / 2;
-    std::size_t       count = 0;
-    for (std::size_t i = d >= n ? d - (n - 1) : 0; i <= last; i += 2)
-    {
-        const std::size_t j  = d - i;
-        const float*      pa = s.place + 2 * groupSlot(i, 0);
-        const float*      pb = s.place + 2 * groupSlot(j - 1, 0);
-        const __m256      a0 = _mm256_load_ps(pa);
-        const __m256      a1 = _mm256_load_ps(pa + 8);
-        const __m256      b0 = _mm256_load_ps(pb);
-        const __m256      b1 = _mm256_load_ps(pb + 8);
-        const __m256      ax = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256      ay = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m256      bx = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256      by = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m256      a2 = _mm256_permutevar8x32_ps(_mm256_load_ps(s.radius2 + groupSlot(i, 0)), orderA);
-        const __m256      b2 = _mm256_permutevar8x32_ps(_mm256_load_ps(s.radius2 + groupSlot(j - 1, 0)), orderB);
-
-        const __m256 dx    = _mm256_sub_ps(bx, ax);
-        const __m256 dy    = _mm256_sub_ps(by, ay);
-        const __m256 d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-        const __m256 limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
-        // A lane with a bubble in the later row has one in the earlier; the
-        // second pair is past the anti-diagonal's last when i is its last.
-        const unsigned valid = s.firstRowLanes[j] | (i < last ? s.secondRowLanes[j - 1] : 0u);
-        const unsigned mask  = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ))) & valid;
-
-        const std::uint32_t pair =
-            static_cast<std::uint32_t>(groupSlot(i, 0)) | static_cast<std::uint32_t>(groupSlot(j, 0) << 16);
-        const __m256i pairs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pair)), laneStep);
-        const __m256i order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(packTable.order[mask])));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(pairs, order));
-        count += packTable.count[mask];
-    }
-    return count;
-}
-
 [[gnu::always_inline]] inline __m128 loadTwoPairs(const float* values, std::size_t s0, std::size_t s1)
 {
     const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(values + 2 * s0)));
@@ -638,8 +484,7 @@ void pushKept(Scratch& s, std::uint32_t* pairs, std::size_t count)
 // once for each with its sifting inlined (see separateFourWide).
 struct FourWide
 {
-    static constexpr bool groups = false;
-    std::size_t           operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
+    std::size_t operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
     {
         return siftFourWide(s, d, bound, out);
     }
@@ -647,13 +492,9 @@ struct FourWide
 
 struct EightWide
 {
-    static constexpr bool               groups = true;
     [[gnu::target("avx2")]] std::size_t operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
     {
-        std::size_t count = siftEightWide(s, d, bound, out);
-        if (s.groupCells != 0 && d + 3 <= 2 * s.groupRows)
-            count += siftGroup(s, d, bound, out + count);
-        return count;
+        return siftEightWide(s, d, bound, out);
     }
 };
 
@@ -661,31 +502,25 @@ struct EightWide
 template <typename Sift>
 void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 {
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+        copyCell(state, s, w);
     // The cells share no bubble, so their order within the wave is free:
     // longest first, by insertion (seven cells at most).
     for (std::size_t w = 1; w < s.cellCount; ++w)
         for (std::size_t v = w; v > 0 && s.cells[v - 1].size < s.cells[v].size; --v)
             std::swap(s.cells[v - 1], s.cells[v]);
-    const std::size_t longest = s.cells[0].size;
-    s.groupCells              = 0;
-    s.groupRows               = 0;
-    if constexpr (Sift::groups)
-        chooseGroup(s);
-    s.activeCells = s.cellCount - s.groupCells;
-    for (std::size_t w = 0; w < s.activeCells; ++w)
-        copyCell(state, s, w);
-    if (s.groupCells != 0)
-        copyGroup(state, s);
+    s.activeCells = s.cellCount;
 
     // Anti-diagonal d + 1 is sifted before d is pushed.
-    const std::size_t lastDiagonal = 2 * longest - 3;
+    const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
     std::size_t       waiting      = sift(s, 1, bound, s.kept[1]);
     for (std::size_t d = 1; d <= lastDiagonal; ++d)
     {
         std::size_t next = 0;
         if (d < lastDiagonal)
         {
-            while (s.activeCells != 0 && diagonalRun(s.cells[s.activeCells - 1], d + 1).empty)
+            // The longest cell has pairs up to the last anti-diagonal.
+            while (diagonalRun(s.cells[s.activeCells - 1], d + 1).empty)
                 --s.activeCells;
             next = sift(s, d + 1, bound, s.kept[(d + 1) & 1u]);
         }
@@ -693,22 +528,12 @@ void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
         waiting = next;
     }
 
-    const std::size_t alone = s.cellCount - s.groupCells;
-    for (std::size_t w = 0; w < alone; ++w)
+    for (std::size_t w = 0; w < s.cellCount; ++w)
     {
         const Cell&  cell  = s.cells[w];
         const float* place = s.place + 2 * cell.base;
         for (std::size_t t = 0; t < cell.size; ++t)
             state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {place[2 * t], place[2 * t + 1]};
-    }
-    for (std::size_t g = 0; g < s.groupCells; ++g)
-    {
-        const Cell& cell = s.cells[alone + g];
-        for (std::size_t t = 0; t < cell.size; ++t)
-        {
-            const float* place                                            = s.place + 2 * groupSlot(t, g);
-            state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {place[0], place[1]};
-        }
     }
     s.cellCount = 0;
 }
