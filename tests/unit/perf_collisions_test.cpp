@@ -267,5 +267,47 @@ TEST(CollisionPassEquivalence, EveryRunLength)
         (void)expectSamePasses(randomField(count, {1000.f, 400.f}, {1000.f + side, 400.f + side}, 5.f, 20.f), 2);
     }
 }
+// The cells of one wave are worked through together, each anti-diagonal of
+// all of them at once, while some are long and some have run out of pairs
+// long before: every cell of a wave must still get all of its own
+// anti-diagonals, whatever the lengths of the others. Wave 11 holds the
+// six cells (c, 11 - 2c) of the 64 px grid inside the world (the seventh
+// row is below its floor); each gets its own pile, kept off the cell's
+// edges so that every bubble is listed in that cell alone.
+TEST(CollisionPassEquivalence, CellsOfVeryDifferentLengthsInOneWave)
+{
+    struct Case
+    {
+        const char*              name;
+        std::vector<std::size_t> lengths; // cell c = 0, 1, ... of the wave
+    };
+    const Case cases[] = {
+        {"the longest run among the shortest", {16, 184, 17, 16, 17, 16}},
+        {"long and short in turn", {184, 16, 150, 20, 100, 60}},
+        {"shortest first, then growing", {16, 40, 80, 120, 184, 17}},
+        {"runs the plain walk takes between them", {185, 15, 184, 2, 16, 300}},
+        {"four alike beside one long and one short", {61, 184, 59, 62, 16, 60}},
+    };
+    const GameState grid{};
+    seedRndFloat(11u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Bubble> bubbles;
+        for (std::size_t column = 0; column < c.lengths.size(); ++column)
+        {
+            const std::size_t  row = 11 - 2 * column;
+            const sf::Vector2f min{64.f * static_cast<float>(column) + 10.f, 64.f * static_cast<float>(row) + 10.f};
+            for (const Bubble& b : randomField(c.lengths[column], min, min + sf::Vector2f{44.f, 44.f}, 2.f, 6.f))
+            {
+                const CellRange cells = bubbleCellRange(b, grid.gridColumns, grid.gridRows);
+                ASSERT_TRUE(cells.firstColumn == column && cells.lastColumn == column && cells.firstRow == row &&
+                            cells.lastRow == row);
+                bubbles.push_back(b);
+            }
+        }
+        EXPECT_GT(expectSamePasses(bubbles, 1), bubbles.size() / 2);
+    }
+}
 } // namespace
 } // namespace wf
