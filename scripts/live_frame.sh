@@ -79,7 +79,8 @@ build_tree() {
     cmake --build "$2" -j "$JOBS" --target whiskerfoam wf_resources > /dev/null
 }
 
-# executable_of SPEC: the executable for an argument, built if need be.
+# executable_of WHICH: the executable that "tree", an executable or a git
+# revision names, built if need be.
 executable_of() {
     if [ "$1" = tree ]; then
         build_tree "$ROOT" "$BUILD_DIR"
