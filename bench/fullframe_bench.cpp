@@ -42,6 +42,19 @@ wf::RealtimeInput nobodyTouches(const sf::Window& window)
     return input;
 }
 
+// The game's window with its settings; unless `capped`, without vsync or a
+// frame limit, so a frame takes what it costs.
+void createGameWindow(sf::RenderWindow& window, bool capped)
+{
+    wf::WindowSettings settings = wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel());
+    if (!capped)
+    {
+        settings.vsync          = false;
+        settings.frameRateLimit = 0;
+    }
+    wf::createWindow(window, settings);
+}
+
 // The window, GUI and frame resources the program entry makes, around a
 // benchmark world.
 struct Game
@@ -62,13 +75,7 @@ struct Game
     moneyText(*assets.font, "$0", 32),
     comboText(*assets.font, "x1", 24)
     {
-        wf::WindowSettings settings = wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel());
-        if (!capped)
-        {
-            settings.vsync          = false;
-            settings.frameRateLimit = 0;
-        }
-        wf::createWindow(window, settings);
+        createGameWindow(window, capped);
         if (!gui.init(window))
         {
             error = "cannot start the GUI";
@@ -141,11 +148,8 @@ void runGame(benchmark::State& bench, WorldSize size, bool capped)
 // (4 samples under llvmpipe) this alone is the bulk of a frame under Xvfb.
 void BM_EmptyFrame(benchmark::State& bench)
 {
-    wf::WindowSettings settings = wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel());
-    settings.vsync              = false;
-    settings.frameRateLimit     = 0;
     sf::RenderWindow window;
-    wf::createWindow(window, settings);
+    createGameWindow(window, false);
     for (int i = 0; i < 30; ++i)
     {
         window.clear();
@@ -171,11 +175,8 @@ void BM_EmptyFrame(benchmark::State& bench)
 // glFinish, so the rasteriser's share is counted.
 void BM_FrameStartWhereTheBackgroundHidesTheClear(benchmark::State& bench)
 {
-    wf::WindowSettings settings = wf::makeGameWindowSettings(wf::GraphicsContext::getMaximumAntiAliasingLevel());
-    settings.vsync              = false;
-    settings.frameRateLimit     = 0;
     sf::RenderWindow window;
-    wf::createWindow(window, settings);
+    createGameWindow(window, false);
     sf::Image image;
     image.create(1366, 768, sf::Color(90, 120, 160, 255));
     sf::Texture texture;

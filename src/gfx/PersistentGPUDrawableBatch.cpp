@@ -2,6 +2,7 @@
 
 #include "gfx/DrawableBatchImpl.inl"
 #include "gfx/IndexedDraw.hpp"
+#include "gfx/TrivialVector.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/System/Err.hpp>
@@ -255,13 +256,7 @@ void MappedRegionArray<T>::reserveImpl(std::size_t n)
         m_ring->grow(*this, n);
         return;
     }
-    auto* block = static_cast<T*>(std::malloc(n * sizeof(T)));
-    if (block == nullptr && n != 0)
-        std::abort();
-    if (m_size != 0)
-        std::memcpy(block, m_mapped, m_size * sizeof(T));
-    std::free(m_mapped);
-    m_mapped = m_region = block;
+    m_mapped = m_region = moveIntoNewBlock(m_mapped, m_size, n);
     m_capacity          = n;
 }
 

@@ -7,6 +7,22 @@
 
 namespace wf
 {
+// A block of exactly `capacity` elements holding the first `used` of `old`,
+// which is freed. Out of memory ends the program: every caller grows a
+// frame's arrays and has no way on without them.
+template <typename T>
+[[nodiscard]] T* moveIntoNewBlock(T* old, std::size_t used, std::size_t capacity)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    auto* block = static_cast<T*>(std::malloc(capacity * sizeof(T)));
+    if (block == nullptr && capacity != 0)
+        std::abort();
+    if (used != 0)
+        std::memcpy(block, old, used * sizeof(T));
+    std::free(old);
+    return block;
+}
+
 // Growable array for trivially copyable elements: begin, end of the used
 // part, end of capacity. reserveImpl(n) allocates exactly n, copies the used
 // bytes, frees the old block. It never shrinks; clear() keeps the memory.
@@ -43,16 +59,10 @@ public:
 
     void reserveImpl(std::size_t n)
     {
-        const std::size_t used     = size();
-        auto*             newBlock = static_cast<T*>(std::malloc(n * sizeof(T)));
-        if (newBlock == nullptr && n != 0)
-            std::abort();
-        if (used != 0)
-            std::memcpy(newBlock, m_begin, used * sizeof(T));
-        std::free(m_begin);
-        m_begin       = newBlock;
-        m_end         = newBlock + used;
-        m_capacityEnd = newBlock + n;
+        const std::size_t used = size();
+        m_begin                = moveIntoNewBlock(m_begin, used, n);
+        m_end                  = m_begin + used;
+        m_capacityEnd          = m_begin + n;
     }
 
     void reserve(std::size_t n)

@@ -64,6 +64,16 @@ protected:
         return sprite;
     }
 
+    // A blue 30 x 10 bar from the white dot, its top-left corner at (100, 50).
+    [[nodiscard]] wf::RectangleShape blueBar() const
+    {
+        wf::RectangleShape bar({30.f, 10.f});
+        bar.setPosition({100.f, 50.f});
+        bar.setFillColor({0, 0, 255, 255});
+        bar.setTextureRect(m_whiteDotRect);
+        return bar;
+    }
+
     sf::Image capture()
     {
         m_target.display();
@@ -82,10 +92,7 @@ TEST_P(BatchDrawTest, DrawsEntriesWithTheStatesTexture)
 {
     wf::CPUDrawableBatch batch;
     batch.add(redSquare({10.f, 10.f}));
-    wf::RectangleShape bar({30.f, 10.f});
-    bar.setPosition({100.f, 50.f});
-    bar.setFillColor({0, 0, 255, 255});
-    bar.setTextureRect(m_whiteDotRect);
+    const wf::RectangleShape bar = blueBar();
     batch.add(bar);
 
     wf::draw(m_target, batch, m_states);
@@ -226,11 +233,8 @@ TEST_P(BatchDrawTest, OneUploadDrawsTwiceThroughTwoViewsWithOtherDrawsBetween)
     wf::CPUDrawableBatch batch;
     batch.add(redSquare({10.f, 10.f}));
     // Drawn between the two, through the per-draw path as the HUD texts are.
-    wf::CPUDrawableBatch other;
-    wf::RectangleShape   bar({30.f, 10.f});
-    bar.setPosition({100.f, 50.f});
-    bar.setFillColor({0, 0, 255, 255});
-    bar.setTextureRect(m_whiteDotRect);
+    wf::CPUDrawableBatch     other;
+    const wf::RectangleShape bar = blueBar();
     other.add(bar);
 
     const std::size_t           beforeUpload = wf::indexedUploadCount();
@@ -260,11 +264,8 @@ TEST_P(BatchDrawTest, AnEarlierUploadStillDrawsItsOwnArraysAfterALaterOne)
 {
     wf::CPUDrawableBatch first;
     first.add(redSquare({10.f, 10.f}));
-    wf::CPUDrawableBatch second;
-    wf::RectangleShape   bar({30.f, 10.f});
-    bar.setPosition({100.f, 50.f});
-    bar.setFillColor({0, 0, 255, 255});
-    bar.setTextureRect(m_whiteDotRect);
+    wf::CPUDrawableBatch     second;
+    const wf::RectangleShape bar = blueBar();
     second.add(bar);
     second.add(bar); // more vertices and indices than the first has
 
