@@ -20,6 +20,8 @@ inline constexpr std::size_t slotCount    = paddingSlot + slotsPerCell;
 // cell writes up to seven past the pairs it keeps, the pushes pad with
 // three.
 inline constexpr std::size_t maxCandidates = maxCells * (maxRun / 2) + 8;
+// Blocks of eight pairs the eight-wide sifting reads on one anti-diagonal.
+inline constexpr std::size_t maxBlocks = maxCells * ((maxRun / 2 + 7) / 8);
 
 struct Cell
 {
@@ -43,6 +45,10 @@ struct Scratch
     // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed
     // and from the next one.
     std::uint32_t kept[2][maxCandidates];
+    // The eight-wide sifting's blocks on one anti-diagonal: which of its
+    // pairs are kept, and the first of them.
+    std::uint8_t  blockMask[maxBlocks];
+    std::uint32_t blockPair[maxBlocks];
     // Longest first once the wave is flushed: the cells that still have
     // pairs on an anti-diagonal are the first `activeCells`.
     Cell        cells[maxCells];
