@@ -332,18 +332,14 @@ std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::
 // In-lane shuffles leave lane l holding pair offset 0, 1, 4, 5, 2, 3, 6, 7;
 // that order is kept throughout, and the pairs kept are packed through a
 // table of permutations.
-constexpr std::uint32_t wideLaneOffset[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-
 struct PackTable
 {
     std::uint8_t order[256][8]; // the kept lanes of a mask, first to last
     std::uint8_t count[256];
-    std::uint8_t valid[9]; // the lanes in use when `left` pairs remain
 
     constexpr PackTable() :
     order(),
-    count(),
-    valid()
+    count()
     {
         for (unsigned mask = 0; mask < 256; ++mask)
         {
@@ -353,10 +349,6 @@ struct PackTable
                     order[mask][n++] = static_cast<std::uint8_t>(lane);
             count[mask] = static_cast<std::uint8_t>(n);
         }
-        for (unsigned left = 0; left <= 8; ++left)
-            for (unsigned lane = 0; lane < 8; ++lane)
-                if (wideLaneOffset[lane] < left)
-                    valid[left] = static_cast<std::uint8_t>(valid[left] | (1u << lane));
     }
 };
 constexpr PackTable packTable{};
@@ -371,12 +363,13 @@ constexpr PackTable packTable{};
 [[gnu::target("avx2")]] std::size_t siftEightWide(Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
 {
     constexpr std::uint32_t laneStep = 1u - (1u << 16);
-    // Squared radii into the shuffles' lane order: A's read forwards from
-    // slot i, B's backwards from slot j (loaded from j - 7).
-    const __m256i orderA = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    const __m256i orderB = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
-    const __m256  scale  = _mm256_set1_ps(bound.scale);
-    const __m256  extra  = _mm256_set1_ps(bound.extra);
+    // The pair offset each lane holds, which is also the order A's squared
+    // radii (read forwards from slot i) are put in; B's are read backwards
+    // from slot j (loaded from j - 7).
+    const __m256i laneOffset = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i orderB     = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+    const __m256  scale      = _mm256_set1_ps(bound.scale);
+    const __m256  extra      = _mm256_set1_ps(bound.extra);
 
     std::size_t blocks = 0;
     for (std::size_t w = 0; w < s.activeCells; ++w)
@@ -399,16 +392,17 @@ constexpr PackTable packTable{};
             const __m256 ay = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
             const __m256 bx = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
             const __m256 by = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
-            const __m256 a2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + i), orderA);
+            const __m256 a2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + i), laneOffset);
             const __m256 b2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + j - 7), orderB);
 
-            const __m256      dx    = _mm256_sub_ps(bx, ax);
-            const __m256      dy    = _mm256_sub_ps(by, ay);
-            const __m256      d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-            const __m256      limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
-            const std::size_t left  = std::min<std::size_t>(last - i + 1, 8);
-            s.blockMask[blocks] =
-                static_cast<std::uint8_t>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ)) & packTable.valid[left]);
+            const __m256 dx    = _mm256_sub_ps(bx, ax);
+            const __m256 dy    = _mm256_sub_ps(by, ay);
+            const __m256 d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256 limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
+            // The lanes past the run's last pair are left out.
+            const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(last - i + 1)), laneOffset);
+            s.blockMask[blocks] = static_cast<std::uint8_t>(
+                _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ), _mm256_castsi256_ps(inRun))));
             s.blockPair[blocks] = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
             ++blocks;
         }
