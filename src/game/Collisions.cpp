@@ -113,7 +113,13 @@ namespace collision
 {
 namespace
 {
-constexpr std::size_t minRun = 16;
+// Runs shorter than minRun take the plain walk, and so does a wave that
+// gathered only one run shorter than minRunAlone: its anti-diagonals would
+// carry too few pairs to pay for themselves. With 16 for both, the pass
+// took 696 us at 10,000 bubbles in grid_bench, with these 595 us; at 5,000
+// 158 against 154, at 50,000 the same within noise.
+constexpr std::size_t minRun      = 10;
+constexpr std::size_t minRunAlone = 24;
 
 constexpr float typicalReach = 26.f;    // px, tunes the sifting bound; any value is safe
 constexpr float farAway      = 1.0e18f; // squares stay finite
@@ -633,7 +639,13 @@ void separateInWaves(GameState& state, Sift sift)
             if (++s.cellCount == maxCells)
                 flushWave(state, s, sift, bound);
         }
-        if (s.cellCount != 0)
+        // The cells of a wave share no bubble, so this one may go last.
+        if (s.cellCount == 1 && s.cells[0].size < minRunAlone)
+        {
+            separateCellInPlace(state, s.cells[0].begin, s.cells[0].end);
+            s.cellCount = 0;
+        }
+        else if (s.cellCount != 0)
             flushWave(state, s, sift, bound);
     }
 }
@@ -671,7 +683,7 @@ void separateBubbles(GameState& state, CollisionSifting sifting)
     const bool eightWide = sifting != CollisionSifting::fourWide && collision::hasEightWide();
     // A sparse field has no run long enough to be worth the waves.
     for (u64 k = 0; k < columns * rows; ++k)
-        if (state.gridCellStart[k + 1] - state.gridCellStart[k] >= collision::minRun)
+        if (state.gridCellStart[k + 1] - state.gridCellStart[k] >= collision::minRunAlone)
         {
             if (eightWide)
                 collision::separateEightWide(state);
