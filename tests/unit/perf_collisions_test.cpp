@@ -274,14 +274,14 @@ TEST(CollisionPassEquivalence, EveryRunLength)
 // six cells (c, 11 - 2c) of the 64 px grid inside the world (the seventh
 // row is below its floor); each gets its own pile, kept off the cell's
 // edges so that every bubble is listed in that cell alone. A pile in cell
-// (0, 12) makes a wave 12 of one run, which the plain walk may take.
+// (0, 0) makes wave 0 a wave of one run, which the plain walk may take.
 TEST(CollisionPassEquivalence, CellsOfVeryDifferentLengthsInOneWave)
 {
     struct Case
     {
         const char*              name;
         std::vector<std::size_t> lengths;             // cell c = 0, 1, ... of the wave
-        std::size_t              aloneInNextWave = 0; // a run in the next wave's first cell
+        std::size_t              aloneInWaveZero = 0; // a run in cell (0, 0)
     };
     const Case cases[] = {
         {"the longest run among the shortest", {16, 184, 17, 16, 17, 16}},
@@ -290,8 +290,8 @@ TEST(CollisionPassEquivalence, CellsOfVeryDifferentLengthsInOneWave)
         {"runs the plain walk takes between them", {185, 15, 184, 2, 16, 300}},
         {"four alike beside one long and one short", {61, 184, 59, 62, 16, 60}},
         {"runs about as short as the waves take", {9, 10, 11, 23, 24, 25}},
-        {"a wave left with one short run", {184, 9}, 23},
-        {"a wave left with one run just long enough", {184}, 24},
+        {"a wave of one short run", {184, 9}, 23},
+        {"a wave of one run just long enough", {184}, 24},
     };
     const GameState grid{};
     seedRndFloat(11u);
@@ -303,11 +303,11 @@ TEST(CollisionPassEquivalence, CellsOfVeryDifferentLengthsInOneWave)
         {
             std::size_t column, row, length;
         };
-        std::vector<Placed> placed; // cell (c, 11 - 2c) is in wave 11, cell (0, 12) in wave 12
+        std::vector<Placed> placed; // cell (c, 11 - 2c) is in wave 11
         for (std::size_t column = 0; column < c.lengths.size(); ++column)
             placed.push_back({column, 11 - 2 * column, c.lengths[column]});
-        if (c.aloneInNextWave != 0)
-            placed.push_back({0, 12, c.aloneInNextWave});
+        if (c.aloneInWaveZero != 0)
+            placed.push_back({0, 0, c.aloneInWaveZero});
         for (const Placed& p : placed)
         {
             const sf::Vector2f min{64.f * static_cast<float>(p.column) + 10.f, 64.f * static_cast<float>(p.row) + 10.f};
