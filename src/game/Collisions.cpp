@@ -460,34 +460,52 @@ constexpr PackTable packTable{};
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
+// Four pairs that share no bubble as the pushes read them, up to the
+// overlap: their slots, places, radii and the rule's test.
+struct FourPairs
+{
+    std::size_t a[4], b[4];
+    __m128      ax, ay, bx, by, a2, b2;
+    __m128      dx, dy, sum2, hit, dist, overlap;
+};
+
+[[gnu::always_inline]] inline FourPairs loadPairsToPush(const Scratch& s, const std::uint32_t* pairs)
+{
+    FourPairs p;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        p.a[k] = pairs[k] & 0xFFFFu;
+        p.b[k] = pairs[k] >> 16;
+    }
+    __m128 ar, br;
+    loadFourPairs(s.place, p.a, p.ax, p.ay);
+    loadFourPairs(s.place, p.b, p.bx, p.by);
+    loadFourPairs(s.size, p.a, ar, p.a2);
+    loadFourPairs(s.size, p.b, br, p.b2);
+
+    p.dx               = _mm_sub_ps(p.bx, p.ax);
+    p.dy               = _mm_sub_ps(p.by, p.ay);
+    const __m128 dist2 = _mm_add_ps(_mm_mul_ps(p.dx, p.dx), _mm_mul_ps(p.dy, p.dy));
+    p.sum2             = _mm_add_ps(p.a2, p.b2);
+    p.hit              = _mm_and_ps(_mm_cmpnge_ps(dist2, p.sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
+    p.dist             = _mm_sqrt_ps(dist2);
+    p.overlap          = _mm_sub_ps(_mm_add_ps(ar, br), p.dist);
+    return p;
+}
+
 // Four pairs that share no bubble, each exactly as pushPairApart does it.
 void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
 {
-    const std::size_t a[4] = {pairs[0] & 0xFFFFu, pairs[1] & 0xFFFFu, pairs[2] & 0xFFFFu, pairs[3] & 0xFFFFu};
-    const std::size_t b[4] = {pairs[0] >> 16, pairs[1] >> 16, pairs[2] >> 16, pairs[3] >> 16};
-
-    __m128 ax, ay, bx, by, ar, a2, br, b2;
-    loadFourPairs(s.place, a, ax, ay);
-    loadFourPairs(s.place, b, bx, by);
-    loadFourPairs(s.size, a, ar, a2);
-    loadFourPairs(s.size, b, br, b2);
-
-    const __m128 dx      = _mm_sub_ps(bx, ax);
-    const __m128 dy      = _mm_sub_ps(by, ay);
-    const __m128 dist2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128 sum2    = _mm_add_ps(a2, b2);
-    const __m128 hit     = _mm_and_ps(_mm_cmpnge_ps(dist2, sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
-    const __m128 dist    = _mm_sqrt_ps(dist2);
-    const __m128 overlap = _mm_sub_ps(_mm_add_ps(ar, br), dist);
-    const __m128 factor  = _mm_set1_ps(pushFactor);
-    const __m128 pushX   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dx, dist), overlap), factor);
-    const __m128 pushY   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dy, dist), overlap), factor);
-    const __m128 aShare  = _mm_div_ps(b2, sum2);
-    const __m128 bShare  = _mm_div_ps(a2, sum2);
-    storeFourPlaces(s.place, a, select(hit, _mm_sub_ps(ax, _mm_mul_ps(pushX, aShare)), ax),
-                    select(hit, _mm_sub_ps(ay, _mm_mul_ps(pushY, aShare)), ay));
-    storeFourPlaces(s.place, b, select(hit, _mm_add_ps(bx, _mm_mul_ps(pushX, bShare)), bx),
-                    select(hit, _mm_add_ps(by, _mm_mul_ps(pushY, bShare)), by));
+    const FourPairs p      = loadPairsToPush(s, pairs);
+    const __m128    factor = _mm_set1_ps(pushFactor);
+    const __m128    pushX  = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(p.dx, p.dist), p.overlap), factor);
+    const __m128    pushY  = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(p.dy, p.dist), p.overlap), factor);
+    const __m128    aShare = _mm_div_ps(p.b2, p.sum2);
+    const __m128    bShare = _mm_div_ps(p.a2, p.sum2);
+    storeFourPlaces(s.place, p.a, select(p.hit, _mm_sub_ps(p.ax, _mm_mul_ps(pushX, aShare)), p.ax),
+                    select(p.hit, _mm_sub_ps(p.ay, _mm_mul_ps(pushY, aShare)), p.ay));
+    storeFourPlaces(s.place, p.b, select(p.hit, _mm_add_ps(p.bx, _mm_mul_ps(pushX, bShare)), p.bx),
+                    select(p.hit, _mm_add_ps(p.by, _mm_mul_ps(pushY, bShare)), p.by));
 }
 
 // The same with AVX: the x and y halves of each division share one
@@ -496,37 +514,22 @@ void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
 // operations in the rule's order.
 [[gnu::target("avx2")]] void pushFourPairsPaired(Scratch& s, const std::uint32_t* pairs)
 {
-    const std::size_t a[4] = {pairs[0] & 0xFFFFu, pairs[1] & 0xFFFFu, pairs[2] & 0xFFFFu, pairs[3] & 0xFFFFu};
-    const std::size_t b[4] = {pairs[0] >> 16, pairs[1] >> 16, pairs[2] >> 16, pairs[3] >> 16};
-
-    __m128 ax, ay, bx, by, ar, a2, br, b2;
-    loadFourPairs(s.place, a, ax, ay);
-    loadFourPairs(s.place, b, bx, by);
-    loadFourPairs(s.size, a, ar, a2);
-    loadFourPairs(s.size, b, br, b2);
-
-    const __m128 dx      = _mm_sub_ps(bx, ax);
-    const __m128 dy      = _mm_sub_ps(by, ay);
-    const __m128 dist2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128 sum2    = _mm_add_ps(a2, b2);
-    const __m128 hit     = _mm_and_ps(_mm_cmpnge_ps(dist2, sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
-    const __m128 dist    = _mm_sqrt_ps(dist2);
-    const __m128 overlap = _mm_sub_ps(_mm_add_ps(ar, br), dist);
+    const FourPairs p = loadPairsToPush(s, pairs);
     // Low half x, high half y.
-    const __m256 push = _mm256_mul_ps(
-        _mm256_mul_ps(_mm256_div_ps(_mm256_set_m128(dy, dx), _mm256_set_m128(dist, dist)), _mm256_set_m128(overlap, overlap)),
-        _mm256_set1_ps(pushFactor));
+    const __m256 push = _mm256_mul_ps(_mm256_mul_ps(_mm256_div_ps(_mm256_set_m128(p.dy, p.dx), _mm256_set_m128(p.dist, p.dist)),
+                                                    _mm256_set_m128(p.overlap, p.overlap)),
+                                      _mm256_set1_ps(pushFactor));
     // Low half A's share, high half B's.
-    const __m256 shares = _mm256_div_ps(_mm256_set_m128(a2, b2), _mm256_set_m128(sum2, sum2));
+    const __m256 shares = _mm256_div_ps(_mm256_set_m128(p.a2, p.b2), _mm256_set_m128(p.sum2, p.sum2));
     const __m256 aShare = _mm256_permute2f128_ps(shares, shares, 0x00);
     const __m256 bShare = _mm256_permute2f128_ps(shares, shares, 0x11);
-    const __m256 hits   = _mm256_set_m128(hit, hit);
-    const __m256 aPlace = _mm256_set_m128(ay, ax);
-    const __m256 bPlace = _mm256_set_m128(by, bx);
+    const __m256 hits   = _mm256_set_m128(p.hit, p.hit);
+    const __m256 aPlace = _mm256_set_m128(p.ay, p.ax);
+    const __m256 bPlace = _mm256_set_m128(p.by, p.bx);
     const __m256 aMoved = _mm256_blendv_ps(aPlace, _mm256_sub_ps(aPlace, _mm256_mul_ps(push, aShare)), hits);
     const __m256 bMoved = _mm256_blendv_ps(bPlace, _mm256_add_ps(bPlace, _mm256_mul_ps(push, bShare)), hits);
-    storeFourPlaces(s.place, a, _mm256_castps256_ps128(aMoved), _mm256_extractf128_ps(aMoved, 1));
-    storeFourPlaces(s.place, b, _mm256_castps256_ps128(bMoved), _mm256_extractf128_ps(bMoved, 1));
+    storeFourPlaces(s.place, p.a, _mm256_castps256_ps128(aMoved), _mm256_extractf128_ps(aMoved, 1));
+    storeFourPlaces(s.place, p.b, _mm256_castps256_ps128(bMoved), _mm256_extractf128_ps(bMoved, 1));
 }
 
 template <void (*pushFour)(Scratch&, const std::uint32_t*)>
