@@ -98,6 +98,12 @@ void separateWidest(wf::GameState& state)
     wf::separateBubbles(state);
 }
 
+// The SSE2 way, for processors without AVX2.
+void separateFourWide(wf::GameState& state)
+{
+    wf::separateBubbles(state, wf::CollisionSifting::fourWide);
+}
+
 // The bubble share of a frame without pointer input: grid, motion, pushes.
 void BM_BubbleFrame(benchmark::State& bench)
 {
@@ -125,6 +131,7 @@ void bubbleCounts(benchmark::internal::Benchmark* b)
 
 BENCHMARK(timeGridRebuild<wf::refreshBubbleGrid>)->Name("BM_RefreshBubbleGrid")->Apply(bubbleCounts);
 BENCHMARK(timeCollisionPass<separateWidest>)->Name("BM_SeparateBubbles")->Apply(bubbleCounts);
+BENCHMARK(timeCollisionPass<separateFourWide>)->Name("BM_SeparateBubblesFourWide")->Apply(bubbleCounts);
 BENCHMARK(timeGridRebuild<wf::refreshBubbleGridPlain>)->Name("BM_RefreshBubbleGridPlain")->Apply(bubbleCounts);
 BENCHMARK(timeCollisionPass<wf::separateColumnByColumn>)->Name("BM_SeparateColumnByColumn")->Apply(bubbleCounts);
 BENCHMARK(BM_BubbleFrame)->Apply(bubbleCounts);
