@@ -107,8 +107,8 @@ void walkColumnByColumn(GameState& state)
 // sifting of one anti-diagonal is done before the pushes of the one ahead
 // of it, so that the two overlap: it reads positions those pushes have yet
 // to move. No bubble is pushed twice on one anti-diagonal, and one push
-// moves a bubble by at most pushFactor of the pair's two radii, so a pair
-// sifted out with twice that to spare cannot meet when its turn comes.
+// moves a bubble by a bounded step (siftBoundFor), so a pair sifted out
+// with twice that step to spare cannot meet when its turn comes.
 namespace collision
 {
 namespace
