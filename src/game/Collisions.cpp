@@ -508,28 +508,58 @@ void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
                     select(p.hit, _mm_add_ps(p.by, _mm_mul_ps(pushY, bShare)), p.by));
 }
 
-// The same with AVX: the x and y halves of each division share one
-// instruction, and so do the two shares, which halves the work of the
-// divider the pushes wait on. Every lane still takes the rule's own
-// operations in the rule's order.
-[[gnu::target("avx2")]] void pushFourPairsPaired(Scratch& s, const std::uint32_t* pairs)
+// The same with AVX, on the slots as they are stored: each register holds
+// four bubbles' x and y (or radius and squared radius) side by side, so
+// that nothing is taken apart before the arithmetic or put together after
+// it. Each x lane and its y lane take the rule's operations in the rule's
+// order; the squared distance is formed in both, dx^2 + dy^2 and dy^2 +
+// dx^2, which are the same sum.
+[[gnu::target("avx2")]] inline __m256 loadFourSlotPairs(const float* values, const std::size_t* slots)
 {
-    const FourPairs p = loadPairsToPush(s, pairs);
-    // Low half x, high half y.
-    const __m256 push = _mm256_mul_ps(_mm256_mul_ps(_mm256_div_ps(_mm256_set_m128(p.dy, p.dx), _mm256_set_m128(p.dist, p.dist)),
-                                                    _mm256_set_m128(p.overlap, p.overlap)),
-                                      _mm256_set1_ps(pushFactor));
-    // Low half A's share, high half B's.
-    const __m256 shares = _mm256_div_ps(_mm256_set_m128(p.a2, p.b2), _mm256_set_m128(p.sum2, p.sum2));
-    const __m256 aShare = _mm256_permute2f128_ps(shares, shares, 0x00);
-    const __m256 bShare = _mm256_permute2f128_ps(shares, shares, 0x11);
-    const __m256 hits   = _mm256_set_m128(p.hit, p.hit);
-    const __m256 aPlace = _mm256_set_m128(p.ay, p.ax);
-    const __m256 bPlace = _mm256_set_m128(p.by, p.bx);
-    const __m256 aMoved = _mm256_blendv_ps(aPlace, _mm256_sub_ps(aPlace, _mm256_mul_ps(push, aShare)), hits);
-    const __m256 bMoved = _mm256_blendv_ps(bPlace, _mm256_add_ps(bPlace, _mm256_mul_ps(push, bShare)), hits);
-    storeFourPlaces(s.place, p.a, _mm256_castps256_ps128(aMoved), _mm256_extractf128_ps(aMoved, 1));
-    storeFourPlaces(s.place, p.b, _mm256_castps256_ps128(bMoved), _mm256_extractf128_ps(bMoved, 1));
+    return _mm256_set_m128(loadTwoPairs(values, slots[2], slots[3]), loadTwoPairs(values, slots[0], slots[1]));
+}
+
+[[gnu::target("avx2")]] inline void storeFourSlotPairs(float* values, const std::size_t* slots, __m256 pairs)
+{
+    const __m128 low  = _mm256_castps256_ps128(pairs);
+    const __m128 high = _mm256_extractf128_ps(pairs, 1);
+    _mm_storel_pi(reinterpret_cast<__m64*>(values + 2 * slots[0]), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(values + 2 * slots[1]), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(values + 2 * slots[2]), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(values + 2 * slots[3]), high);
+}
+
+[[gnu::target("avx2")]] void pushFourPairsAsStored(Scratch& s, const std::uint32_t* pairs)
+{
+    std::size_t a[4], b[4];
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        a[k] = pairs[k] & 0xFFFFu;
+        b[k] = pairs[k] >> 16;
+    }
+    const __m256 aPlace = loadFourSlotPairs(s.place, a);
+    const __m256 bPlace = loadFourSlotPairs(s.place, b);
+    const __m256 aSize  = loadFourSlotPairs(s.size, a); // radius, squared radius
+    const __m256 bSize  = loadFourSlotPairs(s.size, b);
+
+    const __m256 d       = _mm256_sub_ps(bPlace, aPlace);
+    const __m256 squares = _mm256_mul_ps(d, d);
+    const __m256 dist2   = _mm256_add_ps(squares, _mm256_permute_ps(squares, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256 sums    = _mm256_add_ps(aSize, bSize);
+    const __m256 sum2    = _mm256_movehdup_ps(sums);
+    const __m256 hit =
+        _mm256_and_ps(_mm256_cmp_ps(dist2, sum2, _CMP_NGE_UQ), _mm256_cmp_ps(dist2, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    const __m256 dist    = _mm256_sqrt_ps(dist2);
+    const __m256 overlap = _mm256_sub_ps(_mm256_moveldup_ps(sums), dist);
+    const __m256 push    = _mm256_mul_ps(_mm256_mul_ps(_mm256_div_ps(d, dist), overlap), _mm256_set1_ps(pushFactor));
+    // B's squared radius over the sum is A's share, A's is B's: one
+    // division gives both, A's in the x lane and B's in the y lane.
+    const __m256 other  = _mm256_blend_ps(_mm256_permute_ps(bSize, _MM_SHUFFLE(2, 3, 0, 1)), aSize, 0b10101010);
+    const __m256 shares = _mm256_div_ps(other, sum2);
+    const __m256 aMoved = _mm256_sub_ps(aPlace, _mm256_mul_ps(push, _mm256_moveldup_ps(shares)));
+    const __m256 bMoved = _mm256_add_ps(bPlace, _mm256_mul_ps(push, _mm256_movehdup_ps(shares)));
+    storeFourSlotPairs(s.place, a, _mm256_blendv_ps(aPlace, aMoved, hit));
+    storeFourSlotPairs(s.place, b, _mm256_blendv_ps(bPlace, bMoved, hit));
 }
 
 template <void (*pushFour)(Scratch&, const std::uint32_t*)>
@@ -559,7 +589,7 @@ struct EightWide
     }
     [[gnu::target("avx2")]] void push(Scratch& s, std::uint32_t* pairs, std::size_t count) const
     {
-        pushKept<pushFourPairsPaired>(s, pairs, count);
+        pushKept<pushFourPairsAsStored>(s, pairs, count);
     }
 };
 
