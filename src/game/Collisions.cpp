@@ -383,6 +383,11 @@ constexpr PackTable packTable{};
         const DiagonalRun run  = diagonalRun(s.cells[w], d);
         const std::size_t base = run.base;
         const std::size_t last = run.last;
+        // Carried from block to block rather than worked out in each: the
+        // lanes left in the run, and the block's first pair.
+        __m256i       left = _mm256_set1_epi32(static_cast<int>(last - run.first + 1));
+        std::uint32_t pair =
+            static_cast<std::uint32_t>(base + run.first) | static_cast<std::uint32_t>((base + d - run.first) << 16);
         for (std::size_t i = run.first; i <= last; i += 8)
         {
             const std::size_t j  = d - i;
@@ -406,10 +411,12 @@ constexpr PackTable packTable{};
             const __m256 d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
             const __m256 limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
             // The lanes past the run's last pair are left out.
-            const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(last - i + 1)), laneOffset);
+            const __m256i inRun = _mm256_cmpgt_epi32(left, laneOffset);
             s.blockMask[blocks] = static_cast<std::uint8_t>(
                 _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d2, limit, _CMP_NGE_UQ), _mm256_castsi256_ps(inRun))));
-            s.blockPair[blocks] = static_cast<std::uint32_t>(base + i) | static_cast<std::uint32_t>((base + j) << 16);
+            s.blockPair[blocks] = pair;
+            pair += 8u * laneStep;
+            left = _mm256_sub_epi32(left, _mm256_set1_epi32(8));
             ++blocks;
         }
     }
