@@ -38,10 +38,10 @@ struct Scratch
     // x, y per slot. The pushes read and write them as eight-byte pairs: a
     // wider read of a pair just written would wait for the write to land.
     alignas(32) float place[2 * slotCount];
-    // Radius and squared radius per slot, and the squared radius alone for
-    // the sifting.
+    // Radius and squared radius per slot, and the slot's share of the
+    // sifting bound (its reach, see SiftBound).
     alignas(32) float size[2 * slotCount];
-    alignas(32) float radius2[slotCount];
+    alignas(32) float reach[slotCount];
     // Pairs (slot a | slot b << 16) kept from the anti-diagonal being pushed
     // and from the next one.
     std::uint32_t kept[2][maxCandidates];

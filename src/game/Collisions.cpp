@@ -213,8 +213,19 @@ FieldExtent fieldExtent(const std::vector<Bubble>& bubbles)
     return extent;
 }
 
+// A pair is kept when its squared distance is below the sum of its squared
+// radii times `scale`, plus `extra`: the sum of the two bubbles' reach,
+// each one's squared radius times `scale` plus half of `extra`, worked out
+// once a bubble rather than once a pair. All three terms are at least 0,
+// so the roundings of either form stay within a few parts in 10^7.
+struct SiftBound
+{
+    float scale;
+    float extra;
+};
+
 // Copies cell w into its slots.
-void copyCell(const GameState& state, Scratch& s, std::size_t w)
+void copyCell(const GameState& state, Scratch& s, std::size_t w, SiftBound bound)
 {
     const Cell& cell = s.cells[w];
     for (std::size_t t = 0; t < cell.size; ++t)
@@ -226,17 +237,9 @@ void copyCell(const GameState& state, Scratch& s, std::size_t w)
         s.place[2 * slot + 1]  = b.position.y;
         s.size[2 * slot]       = b.radius;
         s.size[2 * slot + 1]   = r2;
-        s.radius2[slot]        = r2;
+        s.reach[slot]          = r2 * bound.scale + 0.5f * bound.extra;
     }
 }
-
-// A pair is kept when its squared distance is below the sum of its squared
-// radii times `scale`, plus `extra`.
-struct SiftBound
-{
-    float scale;
-    float extra;
-};
 
 SiftBound siftBoundFor(const FieldExtent& extent)
 {
@@ -280,11 +283,9 @@ struct DiagonalRun
 
 // The pairs (i, d - i) of every cell of the wave that may collide, kept in
 // `out`, four at a time. Returns how many were kept.
-std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
+std::size_t siftFourWide(const Scratch& s, std::size_t d, std::uint32_t* out)
 {
-    const __m128 scale = _mm_set1_ps(bound.scale);
-    const __m128 extra = _mm_set1_ps(bound.extra);
-    std::size_t  count = 0;
+    std::size_t count = 0;
     for (std::size_t w = 0; w < s.activeCells; ++w)
     {
         const DiagonalRun run  = diagonalRun(s.cells[w], d);
@@ -294,25 +295,25 @@ std::size_t siftFourWide(const Scratch& s, std::size_t d, SiftBound bound, std::
         {
             // Lane l is pair (i + l, j - l): A's slots read forwards, B's
             // backwards.
-            const std::size_t j  = d - i;
-            const float*      pa = s.place + 2 * (base + i);
-            const float*      pb = s.place + 2 * (base + j - 3);
-            const __m128      a0 = _mm_loadu_ps(pa);
-            const __m128      a1 = _mm_loadu_ps(pa + 4);
-            const __m128      b0 = _mm_loadu_ps(pb);
-            const __m128      b1 = _mm_loadu_ps(pb + 4);
-            const __m128      ax = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128      ay = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128      bx = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
-            const __m128      by = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
-            const __m128      a2 = _mm_loadu_ps(s.radius2 + base + i);
-            const __m128      b2 = _mm_shuffle_ps(_mm_loadu_ps(s.radius2 + base + j - 3), _mm_loadu_ps(s.radius2 + base + j - 3),
-                                                  _MM_SHUFFLE(0, 1, 2, 3));
+            const std::size_t j      = d - i;
+            const float*      pa     = s.place + 2 * (base + i);
+            const float*      pb     = s.place + 2 * (base + j - 3);
+            const __m128      a0     = _mm_loadu_ps(pa);
+            const __m128      a1     = _mm_loadu_ps(pa + 4);
+            const __m128      b0     = _mm_loadu_ps(pb);
+            const __m128      b1     = _mm_loadu_ps(pb + 4);
+            const __m128      ax     = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128      ay     = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128      bx     = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m128      by     = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
+            const __m128      aReach = _mm_loadu_ps(s.reach + base + i);
+            const __m128      bReach = _mm_shuffle_ps(_mm_loadu_ps(s.reach + base + j - 3), _mm_loadu_ps(s.reach + base + j - 3),
+                                                      _MM_SHUFFLE(0, 1, 2, 3));
 
             const __m128      dx    = _mm_sub_ps(bx, ax);
             const __m128      dy    = _mm_sub_ps(by, ay);
             const __m128      d2    = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128      limit = _mm_add_ps(_mm_mul_ps(_mm_add_ps(a2, b2), scale), extra);
+            const __m128      limit = _mm_add_ps(aReach, bReach);
             const std::size_t left  = last - i + 1;
             const unsigned    valid = left >= 4 ? 15u : (1u << left) - 1u;
             // Not-less-than is true for NaN: such a pair is kept, and the
@@ -366,7 +367,7 @@ constexpr PackTable packTable{};
 // pushes took 4.8 ms instead of 3.6. The first pass writes each block's mask
 // and first pair where the block's number says, the second packs the kept
 // pairs with counts already loaded.
-[[gnu::target("avx2")]] std::size_t siftEightWide(Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out)
+[[gnu::target("avx2")]] std::size_t siftEightWide(Scratch& s, std::size_t d, std::uint32_t* out)
 {
     constexpr std::uint32_t laneStep = 1u - (1u << 16);
     // The pair offset each lane holds, which is also the order A's squared
@@ -374,8 +375,6 @@ constexpr PackTable packTable{};
     // from slot j (loaded from j - 7).
     const __m256i laneOffset = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256i orderB     = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
-    const __m256  scale      = _mm256_set1_ps(bound.scale);
-    const __m256  extra      = _mm256_set1_ps(bound.extra);
 
     std::size_t blocks = 0;
     for (std::size_t w = 0; w < s.activeCells; ++w)
@@ -397,19 +396,19 @@ constexpr PackTable packTable{};
             const __m256      a1 = _mm256_loadu_ps(pa + 8);
             // B's halves swapped, so that the in-lane shuffles below pair
             // slot j - offset with A's slot i + offset.
-            const __m256 b0 = _mm256_permute2f128_ps(_mm256_loadu_ps(pb), _mm256_loadu_ps(pb), 1);
-            const __m256 b1 = _mm256_permute2f128_ps(_mm256_loadu_ps(pb + 8), _mm256_loadu_ps(pb + 8), 1);
-            const __m256 ax = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m256 ay = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m256 bx = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
-            const __m256 by = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
-            const __m256 a2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + i), laneOffset);
-            const __m256 b2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.radius2 + base + j - 7), orderB);
+            const __m256 b0     = _mm256_permute2f128_ps(_mm256_loadu_ps(pb), _mm256_loadu_ps(pb), 1);
+            const __m256 b1     = _mm256_permute2f128_ps(_mm256_loadu_ps(pb + 8), _mm256_loadu_ps(pb + 8), 1);
+            const __m256 ax     = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 ay     = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256 bx     = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m256 by     = _mm256_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3));
+            const __m256 aReach = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.reach + base + i), laneOffset);
+            const __m256 bReach = _mm256_permutevar8x32_ps(_mm256_loadu_ps(s.reach + base + j - 7), orderB);
 
             const __m256 dx    = _mm256_sub_ps(bx, ax);
             const __m256 dy    = _mm256_sub_ps(by, ay);
             const __m256 d2    = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-            const __m256 limit = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(a2, b2), scale), extra);
+            const __m256 limit = _mm256_add_ps(aReach, bReach);
             // The lanes past the run's last pair are left out.
             const __m256i inRun = _mm256_cmpgt_epi32(left, laneOffset);
             s.blockMask[blocks] = static_cast<std::uint8_t>(
@@ -581,18 +580,15 @@ template <void (*pushFour)(Scratch&, const std::uint32_t*)>
 // below is built once for each with both inlined (see separateFourWide).
 struct FourWide
 {
-    std::size_t operator()(const Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
-    {
-        return siftFourWide(s, d, bound, out);
-    }
-    void push(Scratch& s, std::uint32_t* pairs, std::size_t count) const { pushKept<pushFourPairs>(s, pairs, count); }
+    std::size_t operator()(const Scratch& s, std::size_t d, std::uint32_t* out) const { return siftFourWide(s, d, out); }
+    void        push(Scratch& s, std::uint32_t* pairs, std::size_t count) const { pushKept<pushFourPairs>(s, pairs, count); }
 };
 
 struct EightWide
 {
-    [[gnu::target("avx2")]] std::size_t operator()(Scratch& s, std::size_t d, SiftBound bound, std::uint32_t* out) const
+    [[gnu::target("avx2")]] std::size_t operator()(Scratch& s, std::size_t d, std::uint32_t* out) const
     {
-        return siftEightWide(s, d, bound, out);
+        return siftEightWide(s, d, out);
     }
     [[gnu::target("avx2")]] void push(Scratch& s, std::uint32_t* pairs, std::size_t count) const
     {
@@ -605,7 +601,7 @@ template <typename Sift>
 void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 {
     for (std::size_t w = 0; w < s.cellCount; ++w)
-        copyCell(state, s, w);
+        copyCell(state, s, w, bound);
     // The cells share no bubble, so their order within the wave is free:
     // longest first, by insertion (seven cells at most).
     for (std::size_t w = 1; w < s.cellCount; ++w)
@@ -615,7 +611,7 @@ void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 
     // Anti-diagonal d + 1 is sifted before d is pushed.
     const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
-    std::size_t       waiting      = sift(s, 1, bound, s.kept[1]);
+    std::size_t       waiting      = sift(s, 1, s.kept[1]);
     for (std::size_t d = 1; d <= lastDiagonal; ++d)
     {
         std::size_t next = 0;
@@ -624,7 +620,7 @@ void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
             // The longest cell has pairs up to the last anti-diagonal.
             while (diagonalRun(s.cells[s.activeCells - 1], d + 1).empty)
                 --s.activeCells;
-            next = sift(s, d + 1, bound, s.kept[(d + 1) & 1u]);
+            next = sift(s, d + 1, s.kept[(d + 1) & 1u]);
         }
         sift.push(s, s.kept[d & 1u], waiting);
         waiting = next;
