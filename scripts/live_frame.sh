@@ -13,8 +13,8 @@
 # One Xvfb server; both games run in it, each stopped (SIGSTOP) while the
 # other is measured. For each world size, in rising order (bubbles are only
 # ever added), the bubble target is set in both running games with gdb
-# (so the games must carry debug information: RelWithDebInfo, the default
-# build type), then ROUNDS rounds measure each game for RUN_SECONDS, the
+# (so the games must carry debug information), then ROUNDS rounds measure
+# each game for RUN_SECONDS, the
 # one going first alternating from round to round. A measurement counts
 # the titles the game sets (one a frame) with one listening xprop, and
 # reads utime + stime of the main thread (/proc/PID/task/PID/stat) just
@@ -25,14 +25,16 @@
 #                revision of this repository, built by the script from a
 #                tree of its own under TREES; "tree" is the working tree
 #                built in BUILD_DIR. NOW defaults to "tree"; without
-#                BEFORE, NOW is measured alone.
+#                BEFORE, NOW is measured alone. The script builds as
+#                scripts/play.sh does (Release: -O3), with -g added for
+#                gdb; until 2026-12-18 it built RelWithDebInfo (-O2).
 # Environment:
 #   DRIVER       noop (default) or llvmpipe
 #   SIZES        world sizes (default "250 2316 10000 25000 50000")
 #   ROUNDS       alternated pairs per size (default 3)
 #   RUN_SECONDS  length of each measurement (default 5)
 #   SETTLE       seconds after setting a size (default 3)
-#   BUILD_DIR    the working tree's build (default build/)
+#   BUILD_DIR    the working tree's build (default build-live/tree)
 #   TREES        where revisions are unpacked and built (default build-live/)
 #   JOBS         build jobs (default 2)
 #   NOW_GDB, BEFORE_GDB  a gdb command run once in that game's main after
@@ -44,7 +46,7 @@
 # compare only ratios from one sitting.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+BUILD_DIR=${BUILD_DIR:-$ROOT/build-live/tree}
 TREES=${TREES:-$ROOT/build-live}
 DRIVER=${DRIVER:-noop}
 SIZES=${SIZES:-"250 2316 10000 25000 50000"}
@@ -74,7 +76,7 @@ wf_noop_guard
 
 build_tree() {
     if [ ! -f "$2/CMakeCache.txt" ]; then
-        cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+        cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DWF_BENCH=OFF > /dev/null
     fi
     cmake --build "$2" -j "$JOBS" --target whiskerfoam wf_resources > /dev/null
 }
@@ -94,8 +96,8 @@ executable_of() {
             mkdir -p "$tree/src"
             git -C "$ROOT" archive "$rev" | tar -x -C "$tree/src"
         fi
-        build_tree "$tree/src" "$tree/build"
-        echo "$tree/build/whiskerfoam"
+        build_tree "$tree/src" "$tree/release"
+        echo "$tree/release/whiskerfoam"
     fi
 }
 

@@ -119,7 +119,8 @@ four_frames() {
 }
 
 # gdb_main NAME COMMAND: a gdb command run in the frame of the game's main
-# (the game must carry debug information: RelWithDebInfo, the default).
+# (the game must carry debug information, as live_frame.sh and
+# frame_ceiling.sh build it).
 gdb_main() {
     eval "pid=\$$1_PID"
     gdb -p "$pid" -batch -ex 'frame function main' -ex "$2" 2> /dev/null
