@@ -1,6 +1,7 @@
 // Cost of the bubble grid rebuild and the collision pass from the starting
 // 250 bubbles up to 50,000, with heap allocations counted per iteration.
 #include "../tests/support/CountingAllocator.hpp"
+#include "BubbleWorld.hpp"
 #include "game/Bubbles.hpp"
 #include "game/GameState.hpp"
 #include "game/Random.hpp"
@@ -19,33 +20,16 @@
 
 namespace
 {
-constexpr float bubbleRectWidth = 512.f;
-constexpr float frameMs         = 7.f; // one frame at 144 per second
+using wf::bench::frameMs;
 
-// A world of `count` bubbles after 1,000 frames of 7 ms: every bubble has
-// sunk through the world at least once, so sunk ones crowd the top rows as
-// in play, the grid arrays have grown and the pushes run at their usual
-// load. Built once per count and copied.
+// The settled world of `count` bubbles, built once per count and copied.
 wf::GameState makeWorld(wf::u64 count)
 {
     static std::map<wf::u64, wf::GameState> settled;
     const auto                              found = settled.find(count);
     if (found != settled.end())
         return found->second;
-
-    wf::seedRndFloat(1234u);
-    wf::GameState state     = wf::makeInitialGameState(std::vector<std::string>(90, "Cat"));
-    state.targetBubbleCount = count;
-    state.deltaTimeMs       = frameMs;
-    wf::topUpBubbles(state, bubbleRectWidth);
-    for (int frame = 0; frame < 1000; ++frame)
-    {
-        wf::refreshBubbleGrid(state);
-        for (wf::Bubble& b : state.bubbles)
-            wf::updateBubble(b, frameMs);
-        wf::separateBubbles(state);
-    }
-    return settled.emplace(count, std::move(state)).first->second;
+    return settled.emplace(count, wf::bench::settledBubbleWorld(count)).first->second;
 }
 
 void reportAllocations(benchmark::State& bench, std::size_t before, std::size_t listed)
