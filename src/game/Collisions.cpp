@@ -370,9 +370,9 @@ constexpr PackTable packTable{};
 [[gnu::target("avx2")]] std::size_t siftEightWide(Scratch& s, std::size_t d, std::uint32_t* out)
 {
     constexpr std::uint32_t laneStep = 1u - (1u << 16);
-    // The pair offset each lane holds, which is also the order A's squared
-    // radii (read forwards from slot i) are put in; B's are read backwards
-    // from slot j (loaded from j - 7).
+    // The pair offset each lane holds, which is also the order A's reaches
+    // (read forwards from slot i) are put in; B's are read backwards from
+    // slot j (loaded from j - 7).
     const __m256i laneOffset = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256i orderB     = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
 
