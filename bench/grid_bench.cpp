@@ -4,7 +4,6 @@
 #include "BubbleWorld.hpp"
 #include "game/Bubbles.hpp"
 #include "game/GameState.hpp"
-#include "game/Random.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +13,6 @@
 #include <cstdlib>
 #include <map>
 #include <new>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace

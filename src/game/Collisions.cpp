@@ -466,52 +466,43 @@ constexpr PackTable packTable{};
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
-// Four pairs that share no bubble as the pushes read them, up to the
-// overlap: their slots, places, radii and the rule's test.
-struct FourPairs
+// The slots of four pairs (slot a | slot b << 16).
+[[gnu::always_inline]] inline void slotsOfFourPairs(const std::uint32_t* pairs, std::size_t* a, std::size_t* b)
 {
-    std::size_t a[4], b[4];
-    __m128      ax, ay, bx, by, a2, b2;
-    __m128      dx, dy, sum2, hit, dist, overlap;
-};
-
-[[gnu::always_inline]] inline FourPairs loadPairsToPush(const Scratch& s, const std::uint32_t* pairs)
-{
-    FourPairs p;
     for (std::size_t k = 0; k < 4; ++k)
     {
-        p.a[k] = pairs[k] & 0xFFFFu;
-        p.b[k] = pairs[k] >> 16;
+        a[k] = pairs[k] & 0xFFFFu;
+        b[k] = pairs[k] >> 16;
     }
-    __m128 ar, br;
-    loadFourPairs(s.place, p.a, p.ax, p.ay);
-    loadFourPairs(s.place, p.b, p.bx, p.by);
-    loadFourPairs(s.size, p.a, ar, p.a2);
-    loadFourPairs(s.size, p.b, br, p.b2);
-
-    p.dx               = _mm_sub_ps(p.bx, p.ax);
-    p.dy               = _mm_sub_ps(p.by, p.ay);
-    const __m128 dist2 = _mm_add_ps(_mm_mul_ps(p.dx, p.dx), _mm_mul_ps(p.dy, p.dy));
-    p.sum2             = _mm_add_ps(p.a2, p.b2);
-    p.hit              = _mm_and_ps(_mm_cmpnge_ps(dist2, p.sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
-    p.dist             = _mm_sqrt_ps(dist2);
-    p.overlap          = _mm_sub_ps(_mm_add_ps(ar, br), p.dist);
-    return p;
 }
 
 // Four pairs that share no bubble, each exactly as pushPairApart does it.
 void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
 {
-    const FourPairs p      = loadPairsToPush(s, pairs);
-    const __m128    factor = _mm_set1_ps(pushFactor);
-    const __m128    pushX  = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(p.dx, p.dist), p.overlap), factor);
-    const __m128    pushY  = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(p.dy, p.dist), p.overlap), factor);
-    const __m128    aShare = _mm_div_ps(p.b2, p.sum2);
-    const __m128    bShare = _mm_div_ps(p.a2, p.sum2);
-    storeFourPlaces(s.place, p.a, select(p.hit, _mm_sub_ps(p.ax, _mm_mul_ps(pushX, aShare)), p.ax),
-                    select(p.hit, _mm_sub_ps(p.ay, _mm_mul_ps(pushY, aShare)), p.ay));
-    storeFourPlaces(s.place, p.b, select(p.hit, _mm_add_ps(p.bx, _mm_mul_ps(pushX, bShare)), p.bx),
-                    select(p.hit, _mm_add_ps(p.by, _mm_mul_ps(pushY, bShare)), p.by));
+    std::size_t a[4], b[4];
+    slotsOfFourPairs(pairs, a, b);
+    __m128 ax, ay, bx, by, ar, a2, br, b2;
+    loadFourPairs(s.place, a, ax, ay);
+    loadFourPairs(s.place, b, bx, by);
+    loadFourPairs(s.size, a, ar, a2);
+    loadFourPairs(s.size, b, br, b2);
+
+    const __m128 dx      = _mm_sub_ps(bx, ax);
+    const __m128 dy      = _mm_sub_ps(by, ay);
+    const __m128 dist2   = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128 sum2    = _mm_add_ps(a2, b2);
+    const __m128 hit     = _mm_and_ps(_mm_cmpnge_ps(dist2, sum2), _mm_cmpneq_ps(dist2, _mm_setzero_ps()));
+    const __m128 dist    = _mm_sqrt_ps(dist2);
+    const __m128 overlap = _mm_sub_ps(_mm_add_ps(ar, br), dist);
+    const __m128 factor  = _mm_set1_ps(pushFactor);
+    const __m128 pushX   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dx, dist), overlap), factor);
+    const __m128 pushY   = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(dy, dist), overlap), factor);
+    const __m128 aShare  = _mm_div_ps(b2, sum2);
+    const __m128 bShare  = _mm_div_ps(a2, sum2);
+    storeFourPlaces(s.place, a, select(hit, _mm_sub_ps(ax, _mm_mul_ps(pushX, aShare)), ax),
+                    select(hit, _mm_sub_ps(ay, _mm_mul_ps(pushY, aShare)), ay));
+    storeFourPlaces(s.place, b, select(hit, _mm_add_ps(bx, _mm_mul_ps(pushX, bShare)), bx),
+                    select(hit, _mm_add_ps(by, _mm_mul_ps(pushY, bShare)), by));
 }
 
 // The same with AVX, on the slots as they are stored: each register holds
@@ -538,11 +529,7 @@ void pushFourPairs(Scratch& s, const std::uint32_t* pairs)
 [[gnu::target("avx2")]] void pushFourPairsAsStored(Scratch& s, const std::uint32_t* pairs)
 {
     std::size_t a[4], b[4];
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        a[k] = pairs[k] & 0xFFFFu;
-        b[k] = pairs[k] >> 16;
-    }
+    slotsOfFourPairs(pairs, a, b);
     const __m256 aPlace = loadFourSlotPairs(s.place, a);
     const __m256 bPlace = loadFourSlotPairs(s.place, b);
     const __m256 aSize  = loadFourSlotPairs(s.size, a); // radius, squared radius
