@@ -3,6 +3,7 @@
 #include "gfx/IndexedDraw.hpp"
 
 #include "gfx/DrawableBatch.hpp"
+#include "gfx/StreamingCopy.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Window/GlResource.hpp>
@@ -63,6 +64,23 @@ StreamBuffers& streamBuffers()
     return *buffers;
 }
 
+// Uploads from this size on are copied past the caches. In the live game
+// at 50,000 bubbles (5.2 MB a frame) under the noop driver, switched every
+// 50 frames within one game for 90 s, the main thread's CPU time a frame
+// was 0.966 of a plain memcpy's (the median of twelve stretches of 1,000
+// frames, 0.93 to 1.04): the world step that follows finds more of its
+// bubbles in the caches. Smaller uploads stay in the caches for a driver
+// that reads them at once, as llvmpipe does.
+constexpr std::size_t pastCachesBytes = std::size_t{1} << 20;
+
+void copyIntoStore(void* mapped, const void* data, std::size_t bytes)
+{
+    if (bytes >= pastCachesBytes)
+        copyPastCaches(mapped, data, bytes);
+    else
+        std::memcpy(mapped, data, bytes);
+}
+
 std::size_t uploadCount = 0;
 // Counts the uploads into the kept buffers and the kept expanded list,
 // so that a draw can tell whether they still hold its arrays.
@@ -86,7 +104,7 @@ void streamUpload(GLenum bufferTarget, const void* data, std::size_t bytes)
         glBufferData(bufferTarget, size, data, GL_STREAM_DRAW);
         return;
     }
-    std::memcpy(mapped, data, bytes);
+    copyIntoStore(mapped, data, bytes);
     glUnmapBuffer(bufferTarget);
 }
 
@@ -122,7 +140,7 @@ void uploadIntoGrowingStore(GLenum bufferTarget, std::size_t& storeBytes, const 
         glBufferSubData(bufferTarget, 0, static_cast<GLsizeiptr>(bytes), data);
         return;
     }
-    std::memcpy(mapped, data, bytes);
+    copyIntoStore(mapped, data, bytes);
     glUnmapBuffer(bufferTarget);
 }
 
