@@ -25,11 +25,14 @@
 #   10000  beyond what F4's money can buy (the price passes $10^9 after
 #          3,618 bubbles): the bubble target is set with gdb in the running
 #          game (its main's `state`), so the game must carry debug
-#          information (RelWithDebInfo, the default build type).
+#          information: it is built as scripts/play.sh builds it (Release,
+#          -O3) with -g added, in the build tree scripts/live_frame.sh
+#          uses. Until 2026-12-18 it was built RelWithDebInfo (-O2) in
+#          build/.
 #
 # Usage:  scripts/frame_ceiling.sh
 # Environment:
-#   BUILD_DIR       the game's build tree (default build/)
+#   BUILD_DIR       the game's build tree (default build-live/tree)
 #   BEFORE          another game executable to alternate with, e.g.
 #                   /work/before/whiskerfoam; BEFORE_RESOURCES its
 #                   resources (default: beside it)
@@ -43,7 +46,7 @@
 # from one sitting.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+BUILD_DIR=${BUILD_DIR:-$ROOT/build-live/tree}
 CEILING_SOURCE=${CEILING_SOURCE:-$ROOT/../shared/tools/frame-ceiling.cpp}
 BEFORE=${BEFORE:-}
 SIZES=${SIZES:-"250 2316 10000"}
@@ -66,7 +69,7 @@ for tool in Xvfb xdotool xprop import gdb python3 pkg-config; do
 done
 
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DWF_BENCH=OFF
 fi
 cmake --build "$BUILD_DIR" -j "${JOBS:-2}" --target whiskerfoam wf_resources
 # shellcheck disable=SC2046
