@@ -203,13 +203,13 @@ void hearSize(sf::RenderWindow& window, sf::Vector2u size)
 // A field a player has built up: cats of every kind spread over their
 // cooldowns, a bomb and a star bubble, bursts of particles and reward texts
 // from pops, a running combo, a large balance with its pulse.
-void loadField(Game& g, sf::Vector2u windowSize)
+void loadField(Game& g, sf::Vector2u windowSize, u64 bubbles = 2316)
 {
     GameState& state        = g.state;
     state.comboUnlocked     = true;
     state.longerComboBought = true;
     state.moreBubblesBought = true;
-    state.targetBubbleCount = 2316;
+    state.targetBubbleCount = bubbles;
     runWorld(g, 2, windowSize);
 
     const float left = state.worldView.getCenter().x - 683.f;
@@ -359,18 +359,15 @@ INSTANTIATE_TEST_SUITE_P(
         Scene{"GrownUnheardFromSmaller", 0.f, true, 800.f, {1000, 600}, Background::Game, true, {1200, 700}}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
-// The lean frame hands the world batch to GL once for its two draws,
-// whichever way the indexed draw reaches GL, and shows the picture the
-// literal frame shows with the batch expanded for SFML at every draw.
-TEST(LeanFrameStrategies, EveryIndexedDrawShowsTheExpandedPictureWithOneUploadOfTheBatch)
+void expectEveryStrategyShowsTheExpandedPicture(u64 bubbles)
 {
     Game& g = game();
     test::resizeWindow(g.window, gameSize);
-    if (HasFatalFailure())
+    if (::testing::Test::HasFatalFailure())
         return;
     seedRndFloat(20261216u);
     g.state = makeInitialGameState(catNameList());
-    loadField(g, gameSize);
+    loadField(g, gameSize, bubbles);
     g.state.cameraX = 2345.f;
     runWorld(g, 1, gameSize);
 
@@ -408,6 +405,20 @@ TEST(LeanFrameStrategies, EveryIndexedDrawShowsTheExpandedPictureWithOneUploadOf
         EXPECT_EQ(differing, 0) << c.name;
     }
     setIndexedDrawStrategy(previous);
+}
+
+// The lean frame hands the world batch to GL once for its two draws,
+// whichever way the indexed draw reaches GL, and shows the picture the
+// literal frame shows with the batch expanded for SFML at every draw: in a
+// field of a few thousand bubbles, and in one whose vertices (1.6 MB) are
+// uploaded past the caches.
+TEST(LeanFrameStrategies, EveryIndexedDrawShowsTheExpandedPictureWithOneUploadOfTheBatch)
+{
+    for (const u64 bubbles : {u64{2316}, u64{20000}})
+    {
+        SCOPED_TRACE(std::to_string(bubbles) + " bubbles");
+        expectEveryStrategyShowsTheExpandedPicture(bubbles);
+    }
 }
 
 // The decision itself, for views the frame meets and a few it does not.
