@@ -68,10 +68,7 @@ for tool in Xvfb xdotool xprop import gdb python3 pkg-config; do
     command -v "$tool" > /dev/null || fail "$tool is needed"
 done
 
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DWF_BENCH=OFF
-fi
-cmake --build "$BUILD_DIR" -j "${JOBS:-2}" --target whiskerfoam wf_resources
+build_game "$ROOT" "$BUILD_DIR" "${JOBS:-2}"
 # shellcheck disable=SC2046
 g++ -O2 "$CEILING_SOURCE" -o "$BUILD_DIR/frame-ceiling" $(pkg-config --cflags --libs sfml-graphics)
 CEILING="$BUILD_DIR/frame-ceiling"

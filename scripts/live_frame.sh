@@ -14,8 +14,8 @@
 # other is measured. For each world size, in rising order (bubbles are only
 # ever added), the bubble target is set in both running games with gdb
 # (so the games must carry debug information), then ROUNDS rounds measure
-# each game for RUN_SECONDS, the
-# one going first alternating from round to round. A measurement counts
+# each game for RUN_SECONDS, the one going first alternating from round to
+# round. A measurement counts
 # the titles the game sets (one a frame) with one listening xprop, and
 # reads utime + stime of the main thread (/proc/PID/task/PID/stat) just
 # before and after: CPU ms per frame = CPU time / frames counted.
@@ -74,18 +74,11 @@ esac
 . "$ROOT/scripts/noop_guard.sh"
 wf_noop_guard
 
-build_tree() {
-    if [ ! -f "$2/CMakeCache.txt" ]; then
-        cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DWF_BENCH=OFF > /dev/null
-    fi
-    cmake --build "$2" -j "$JOBS" --target whiskerfoam wf_resources > /dev/null
-}
-
 # executable_of WHICH: the executable that "tree", an executable or a git
 # revision names, built if need be.
 executable_of() {
     if [ "$1" = tree ]; then
-        build_tree "$ROOT" "$BUILD_DIR"
+        build_game "$ROOT" "$BUILD_DIR" "$JOBS" > /dev/null
         echo "$BUILD_DIR/whiskerfoam"
     elif [ -f "$1" ] && [ -x "$1" ]; then
         echo "$1"
@@ -96,7 +89,7 @@ executable_of() {
             mkdir -p "$tree/src"
             git -C "$ROOT" archive "$rev" | tar -x -C "$tree/src"
         fi
-        build_tree "$tree/src" "$tree/release"
+        build_game "$tree/src" "$tree/release" "$JOBS" > /dev/null
         echo "$tree/release/whiskerfoam"
     fi
 }

@@ -118,6 +118,16 @@ four_frames() {
     title_fps "$1" | awk '{ w = ($1 > 0) ? 4 / $1 : 2; if (w < 0.3) w = 0.3; if (w > 5) w = 5; print w }'
 }
 
+# build_game SOURCE BUILD JOBS: the game and its resources built as
+# scripts/play.sh builds them (Release, -O3), with -g added so that
+# gdb_main can find main's `state`.
+build_game() {
+    if [ ! -f "$2/CMakeCache.txt" ]; then
+        cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DWF_BENCH=OFF
+    fi
+    cmake --build "$2" -j "$3" --target whiskerfoam wf_resources
+}
+
 # gdb_main NAME COMMAND: a gdb command run in the frame of the game's main
 # (the game must carry debug information, as live_frame.sh and
 # frame_ceiling.sh build it).
