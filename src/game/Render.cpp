@@ -9,6 +9,7 @@
 #include "gfx/ClearBeyond.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
+#include "gfx/PersistentGPUDrawableBatch.hpp"
 #include "gfx/Sprite.hpp"
 #include "gfx/SpriteQuad.hpp"
 #include "gfx/TextureAtlas.hpp"
@@ -116,7 +117,8 @@ void resetRewardText(Text& text)
     text.setRotation(0.f);
 }
 
-void addCat(CPUDrawableBatch& batch, const Cat& cat, const GameState& state, CircleShape& ring, DrawPath path)
+template <typename Batch>
+void addCat(Batch& batch, const Cat& cat, const GameState& state, CircleShape& ring, DrawPath path)
 {
     batch.add(cat.bodySprite);
     batch.add(cat.pawSprite);
@@ -311,7 +313,8 @@ void writeFourParticles(sf::Vertex* corners, const Particle* p, const ImageLook*
 // written straight into room made for all of them at once, each kind's
 // texture coordinates and colour worked out once. A kind outside its
 // enumeration draws as the plain one, as bubbleRect and particleRect do.
-void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, const AtlasRects& rects)
+template <typename Batch>
+void addBubbles(Batch& batch, const std::vector<Bubble>& bubbles, const AtlasRects& rects)
 {
     ImageLook looks[bubbleTypeCount];
     for (std::size_t k = 0; k < bubbleTypeCount; ++k)
@@ -333,7 +336,8 @@ void addBubbles(CPUDrawableBatch& batch, const std::vector<Bubble>& bubbles, con
         writeBubble(corners + 4 * i, bubbles[i], looks[bubbleKind(bubbles[i].type)]);
 }
 
-void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particles, const AtlasRects& rects)
+template <typename Batch>
+void addParticles(Batch& batch, const std::vector<Particle>& particles, const AtlasRects& rects)
 {
     ImageLook looks[particleTypeCount];
     for (std::size_t k = 0; k < particleTypeCount; ++k)
@@ -354,7 +358,8 @@ void addParticles(CPUDrawableBatch& batch, const std::vector<Particle>& particle
         writeParticle(corners + 4 * i, particles[i], looks[particleKind(particles[i].type)]);
 }
 
-void addRewardText(CPUDrawableBatch& batch, Text& text, const TextParticle& particle)
+template <typename Batch>
+void addRewardText(Batch& batch, Text& text, const TextParticle& particle)
 {
     text.setString(std::string_view(particle.text, strnlen(particle.text, sizeof(particle.text))));
     text.setPosition(particle.data.position);
@@ -563,8 +568,10 @@ sf::Color rangeRingColor(const Cat& cat, float cooldown)
     return color;
 }
 
-void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects, WorldBatchScratch& scratch,
-                    DrawPath path)
+namespace
+{
+template <typename Batch>
+void fillBatch(Batch& batch, const GameState& state, const AtlasRects& rects, WorldBatchScratch& scratch, DrawPath path)
 {
     batch.clear(); // keeps its storage
     for (CircleShape& ring : scratch.rangeRings)
@@ -579,6 +586,19 @@ void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const Atlas
 
     for (const TextParticle& particle : state.textParticles)
         addRewardText(batch, scratch.rewardText, particle);
+}
+} // namespace
+
+void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects, WorldBatchScratch& scratch,
+                    DrawPath path)
+{
+    fillBatch(batch, state, rects, scratch, path);
+}
+
+void fillWorldBatch(PersistentGPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
+                    WorldBatchScratch& scratch, DrawPath path)
+{
+    fillBatch(batch, state, rects, scratch, path);
 }
 
 void setUpHudTexts(Text& moneyText, Text& comboText)
@@ -677,13 +697,26 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
         clearBeyond(target, target.getSize(), clearColor);
     target.setView(state.worldView);
     drawBackground(target, resources);
-    fillWorldBatch(resources.batch, state, resources.rects, resources.scratch, resources.drawPath);
-    const sf::RenderStates batchStates = withBatchTransform(atlasStates(resources.atlas), resources.batch);
-    // The lean path hands the batch to GL once for both of its draws; the
-    // literal one draws it twice from scratch.
-    const bool              uploadOnce = resources.drawPath == DrawPath::Lean;
-    const UploadedTriangles worldBatch = uploadOnce ? upload(target, resources.batch) : UploadedTriangles{};
-    drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
+    // The lean path writes the batch straight into GL's buffers where it
+    // can, or hands it to GL once for both of its draws; the literal one
+    // draws it twice from scratch.
+    PersistentGPUDrawableBatch* const gpuBatch   = resources.drawPath == DrawPath::Lean ? resources.gpuBatch : nullptr;
+    const bool                        uploadOnce = resources.drawPath == DrawPath::Lean && gpuBatch == nullptr;
+    UploadedTriangles                 worldBatch;
+    sf::RenderStates                  batchStates;
+    if (gpuBatch != nullptr)
+    {
+        fillWorldBatch(*gpuBatch, state, resources.rects, resources.scratch, resources.drawPath);
+        batchStates = atlasStates(resources.atlas); // the draw applies the batch's transform
+        draw(target, *gpuBatch, batchStates);
+    }
+    else
+    {
+        fillWorldBatch(resources.batch, state, resources.rects, resources.scratch, resources.drawPath);
+        batchStates = withBatchTransform(atlasStates(resources.atlas), resources.batch);
+        worldBatch  = uploadOnce ? upload(target, resources.batch) : UploadedTriangles{};
+        drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
+    }
 
     // HUD pass.
     const sf::View hudView = makeHudView();
@@ -705,7 +738,10 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
     // Minimap pass: the same batch again, through a view of the whole world.
     target.setView(makeMinimapView());
     drawBackground(target, resources);
-    drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
+    if (gpuBatch != nullptr)
+        draw(target, *gpuBatch, batchStates);
+    else
+        drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
 
     target.setView(hudView);
     target.draw(resources.hud.minimapCameraBox);

@@ -25,6 +25,7 @@ struct Cat;
 struct GameState;
 struct AtlasRects;
 class CPUDrawableBatch;
+class PersistentGPUDrawableBatch;
 class Font;
 class GuiBinding;
 class TextureAtlas;
@@ -88,7 +89,10 @@ struct RenderResources
     Text&             moneyText;
     Text&             comboText;
     CPUDrawableBatch& batch;
-    DrawPath          drawPath{DrawPath::Lean};
+    // Where GL keeps buffers mapped for good, the lean path fills and draws
+    // this one instead, which saves copying the batch into GL every frame.
+    PersistentGPUDrawableBatch* gpuBatch{nullptr};
+    DrawPath                    drawPath{DrawPath::Lean};
 
     WorldBatchScratch scratch;
     HudShapes         hud;
@@ -124,6 +128,8 @@ struct RenderResources
 // range rings' transparent fills.
 void fillWorldBatch(CPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects, WorldBatchScratch& scratch,
                     DrawPath path);
+void fillWorldBatch(PersistentGPUDrawableBatch& batch, const GameState& state, const AtlasRects& rects,
+                    WorldBatchScratch& scratch, DrawPath path);
 
 // The two heads-up texts as start-up sets them: white with a blue outline,
 // the money at (15, 70) outlined by 2 px, the combo at (15, 105) by 1.5 px.

@@ -16,6 +16,7 @@
 #include "game/WindowIcon.hpp"
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
+#include "gfx/PersistentGPUDrawableBatch.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/AssetFiles.hpp"
@@ -189,6 +190,10 @@ int main()
     wf::RenderResources renderResources(textureAtlas, rects, *font, *backgroundTexture, *logoTexture, moneyText, comboText,
                                         drawableBatch);
     renderResources.backgroundOpaque = backgroundOpaque;
+    // Without persistent buffers (before GL 4.4 and ARB_buffer_storage) the
+    // CPU batch is copied into GL once a frame instead.
+    std::optional<wf::PersistentGPUDrawableBatch> gpuBatch = wf::PersistentGPUDrawableBatch::create();
+    renderResources.gpuBatch                               = gpuBatch.has_value() ? &*gpuBatch : nullptr;
     const wf::GameResources gameResources{rects, *font, soundBoard};
 
     // One meow, then the looping music.

@@ -18,6 +18,7 @@
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/IndexedDraw.hpp"
+#include "gfx/PersistentGPUDrawableBatch.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "platform/AssetFiles.hpp"
@@ -359,6 +360,19 @@ INSTANTIATE_TEST_SUITE_P(
         Scene{"GrownUnheardFromSmaller", 0.f, true, 800.f, {1000, 600}, Background::Game, true, {1200, 700}}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
+// Pixels that differ between two pictures of the game's size; every one
+// when the sizes differ.
+int differingPixels(const sf::Image& a, const sf::Image& b)
+{
+    if (a.getSize() != b.getSize() || a.getSize() != gameSize)
+        return static_cast<int>(gameSize.x * gameSize.y);
+    int differing = 0;
+    for (unsigned y = 0; y < gameSize.y; ++y)
+        for (unsigned x = 0; x < gameSize.x; ++x)
+            differing += a.getPixel(x, y) != b.getPixel(x, y) ? 1 : 0;
+    return differing;
+}
+
 void expectEveryStrategyShowsTheExpandedPicture(u64 bubbles)
 {
     Game& g = game();
@@ -397,13 +411,28 @@ void expectEveryStrategyShowsTheExpandedPicture(u64 bubbles)
         const std::size_t leanCopies    = indexedUploadCount() - before;
 
         EXPECT_EQ(literalCopies - leanCopies, c.batchCopiesSaved) << c.name;
-        ASSERT_EQ(lean.getSize(), expanded.getSize()) << c.name;
-        int differing = 0;
-        for (unsigned y = 0; y < gameSize.y; ++y)
-            for (unsigned x = 0; x < gameSize.x; ++x)
-                differing += lean.getPixel(x, y) != expanded.getPixel(x, y) ? 1 : 0;
-        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(differingPixels(lean, expanded), 0) << c.name;
     }
+
+    // Written straight into buffers GL keeps mapped, the batch is never
+    // handed over: the lean frame copies it one time fewer than it does
+    // with the CPU batch, and shows the same picture.
+    setIndexedDrawStrategy(IndexedDrawStrategy::StreamingBuffers);
+    std::optional<PersistentGPUDrawableBatch> gpuBatch = PersistentGPUDrawableBatch::create();
+    ASSERT_TRUE(gpuBatch.has_value()) << "the test's GL has persistent buffers";
+    std::size_t before = indexedUploadCount();
+    (void)g.draw(DrawPath::Lean, 0.f, g.renderResources, gameSize);
+    const std::size_t cpuCopies = indexedUploadCount() - before;
+    g.renderResources.gpuBatch  = &*gpuBatch;
+    for (int frame = 0; frame < 4; ++frame) // round the ring of regions
+    {
+        before                       = indexedUploadCount();
+        const sf::Image   lean       = g.draw(DrawPath::Lean, 0.f, g.renderResources, gameSize);
+        const std::size_t leanCopies = indexedUploadCount() - before;
+        EXPECT_EQ(cpuCopies - leanCopies, 1u) << "frame " << frame;
+        EXPECT_EQ(differingPixels(lean, expanded), 0) << "persistent batch, frame " << frame;
+    }
+    g.renderResources.gpuBatch = nullptr;
     setIndexedDrawStrategy(previous);
 }
 
