@@ -10,6 +10,7 @@
 #include "gfx/DrawableBatch.hpp"
 #include "gfx/Font.hpp"
 #include "gfx/IndexedDraw.hpp"
+#include "gfx/PersistentGPUDrawableBatch.hpp"
 #include "gfx/Text.hpp"
 #include "gfx/TextureAtlas.hpp"
 #include "support/CountingAllocator.hpp"
@@ -159,12 +160,22 @@ TEST_F(SteadyFrame, FillingTheBatchAndTheHudAllocatesNothing)
 TEST_F(SteadyFrame, DrawingAWholeFrameOffScreenAllocatesNothing)
 {
     // Whichever way the indexed draws reach GL, the batch uploaded once
-    // for its two draws included.
-    const IndexedDrawStrategy previous = getIndexedDrawStrategy();
-    for (const IndexedDrawStrategy strategy :
-         {IndexedDrawStrategy::StreamingBuffers, IndexedDrawStrategy::ClientArrays, IndexedDrawStrategy::ExpandedTriangles})
+    // for its two draws included, or written into GL's mapped buffers.
+    std::optional<PersistentGPUDrawableBatch> gpuBatch = PersistentGPUDrawableBatch::create();
+    ASSERT_TRUE(gpuBatch.has_value()) << "the test's GL has persistent buffers";
+    struct Case
     {
+        IndexedDrawStrategy         strategy;
+        PersistentGPUDrawableBatch* gpuBatch;
+    };
+    const IndexedDrawStrategy previous = getIndexedDrawStrategy();
+    for (const Case c :
+         {Case{IndexedDrawStrategy::StreamingBuffers, nullptr}, Case{IndexedDrawStrategy::ClientArrays, nullptr},
+          Case{IndexedDrawStrategy::ExpandedTriangles, nullptr}, Case{IndexedDrawStrategy::StreamingBuffers, &*gpuBatch}})
+    {
+        const IndexedDrawStrategy strategy = c.strategy;
         setIndexedDrawStrategy(strategy);
+        resources.gpuBatch = c.gpuBatch;
         for (int i = 0; i < 3; ++i)
         {
             popHappened();
@@ -182,10 +193,12 @@ TEST_F(SteadyFrame, DrawingAWholeFrameOffScreenAllocatesNothing)
         const std::size_t allocations = wf::test::allocationCount() - before;
         target.display();
 
-        EXPECT_EQ(allocations, 0u) << "strategy " << static_cast<int>(strategy);
+        EXPECT_EQ(allocations, 0u) << "strategy " << static_cast<int>(strategy)
+                                   << (c.gpuBatch != nullptr ? ", persistent batch" : "");
         state.money      = 1234567890;
         state.comboCount = 12;
     }
+    resources.gpuBatch = nullptr;
     setIndexedDrawStrategy(previous);
 }
 } // namespace
