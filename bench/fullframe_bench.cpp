@@ -13,6 +13,7 @@
 
 #include "game/Shell.hpp"
 #include "gfx/ClearBeyond.hpp"
+#include "gfx/PersistentGPUDrawableBatch.hpp"
 #include "platform/GraphicsContext.hpp"
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Window.hpp"
@@ -59,17 +60,18 @@ void createGameWindow(sf::RenderWindow& window, bool capped)
 // benchmark world.
 struct Game
 {
-    sf::RenderWindow                     window;
-    wf::GuiBinding                       gui;
-    ImFont*                              guiFont{nullptr};
-    sf::Texture                          background;
-    sf::Texture                          logo;
-    wf::Text                             moneyText;
-    wf::Text                             comboText;
-    std::unique_ptr<wf::RenderResources> renderResources;
-    sf::Clock                            fpsClock;
-    sf::Clock                            deltaClock;
-    std::string                          error;
+    sf::RenderWindow                              window;
+    wf::GuiBinding                                gui;
+    ImFont*                                       guiFont{nullptr};
+    sf::Texture                                   background;
+    sf::Texture                                   logo;
+    wf::Text                                      moneyText;
+    wf::Text                                      comboText;
+    std::unique_ptr<wf::RenderResources>          renderResources;
+    std::optional<wf::PersistentGPUDrawableBatch> gpuBatch;
+    sf::Clock                                     fpsClock;
+    sf::Clock                                     deltaClock;
+    std::string                                   error;
 
     Game(wf::bench::Assets& assets, World& world, bool capped) :
     moneyText(*assets.font, "$0", 32),
@@ -93,6 +95,8 @@ struct Game
         wf::setUpHudTexts(moneyText, comboText);
         renderResources = std::make_unique<wf::RenderResources>(assets.atlas, assets.rects, *assets.font, background, logo,
                                                                 moneyText, comboText, world.batch);
+        gpuBatch        = wf::PersistentGPUDrawableBatch::create();
+        renderResources->gpuBatch = gpuBatch.has_value() ? &*gpuBatch : nullptr;
     }
 };
 
