@@ -43,6 +43,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace wf
 {
@@ -127,6 +128,8 @@ struct Game
     GameState                      state;
     test::RecordingSoundPlayer     sounds;
     CPUDrawableBatch               batch;
+    // Where the game draws the world batch when GL has persistent buffers.
+    std::optional<PersistentGPUDrawableBatch> gpuBatch{PersistentGPUDrawableBatch::create()};
     RenderResources renderResources{atlas, rects, font, backgroundTexture, logoTexture, moneyText, comboText, batch};
     // A corner of the same background, short of the window on two sides.
     sf::Texture     shortBackground;
@@ -315,6 +318,11 @@ TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
     }
     const sf::Image literal = g.draw(DrawPath::Literal, scene.logoOpacity, resources, size);
     const sf::Image lean    = g.draw(DrawPath::Lean, scene.logoOpacity, resources, size);
+    // And as the game draws where GL has persistent buffers.
+    ASSERT_TRUE(g.gpuBatch.has_value()) << "the test's GL has persistent buffers";
+    resources.gpuBatch         = &*g.gpuBatch;
+    const sf::Image leanIntoGl = g.draw(DrawPath::Lean, scene.logoOpacity, resources, size);
+    resources.gpuBatch         = nullptr;
     if (grows)
     {
         // The back buffer did grow: the literal frame's clear fills the strips
@@ -324,19 +332,23 @@ TEST_P(LeanFrame, ShowsExactlyThePictureOfTheLiteralRecipe)
         hearSize(g.window, size);
     }
 
-    int          differing = 0, worst = 0;
-    sf::Vector2u first{0, 0};
-    for (unsigned y = 0; y < size.y; ++y)
-        for (unsigned x = 0; x < size.x; ++x)
-        {
-            const sf::Color a = lean.getPixel(x, y), b = literal.getPixel(x, y);
-            if (a == b)
-                continue;
-            if (differing++ == 0)
-                first = {x, y};
-            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
-        }
-    EXPECT_EQ(differing, 0) << "first at (" << first.x << ", " << first.y << "), largest channel difference " << worst;
+    for (const auto& [picture, batch] : {std::pair{&lean, "CPU batch"}, std::pair{&leanIntoGl, "persistent batch"}})
+    {
+        int          differing = 0, worst = 0;
+        sf::Vector2u first{0, 0};
+        for (unsigned y = 0; y < size.y; ++y)
+            for (unsigned x = 0; x < size.x; ++x)
+            {
+                const sf::Color a = picture->getPixel(x, y), b = literal.getPixel(x, y);
+                if (a == b)
+                    continue;
+                if (differing++ == 0)
+                    first = {x, y};
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+            }
+        EXPECT_EQ(differing, 0) << batch << ": first at (" << first.x << ", " << first.y << "), largest channel difference "
+                                << worst;
+    }
 }
 
 const sf::Vector2u gameSize{1366, 768};
@@ -418,12 +430,11 @@ void expectEveryStrategyShowsTheExpandedPicture(u64 bubbles)
     // handed over: the lean frame copies it one time fewer than it does
     // with the CPU batch, and shows the same picture.
     setIndexedDrawStrategy(IndexedDrawStrategy::StreamingBuffers);
-    std::optional<PersistentGPUDrawableBatch> gpuBatch = PersistentGPUDrawableBatch::create();
-    ASSERT_TRUE(gpuBatch.has_value()) << "the test's GL has persistent buffers";
+    ASSERT_TRUE(g.gpuBatch.has_value()) << "the test's GL has persistent buffers";
     std::size_t before = indexedUploadCount();
     (void)g.draw(DrawPath::Lean, 0.f, g.renderResources, gameSize);
     const std::size_t cpuCopies = indexedUploadCount() - before;
-    g.renderResources.gpuBatch  = &*gpuBatch;
+    g.renderResources.gpuBatch  = &*g.gpuBatch;
     for (int frame = 0; frame < 4; ++frame) // round the ring of regions
     {
         before                       = indexedUploadCount();
