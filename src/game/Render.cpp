@@ -702,21 +702,20 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
     // draws it twice from scratch.
     PersistentGPUDrawableBatch* const gpuBatch   = resources.drawPath == DrawPath::Lean ? resources.gpuBatch : nullptr;
     const bool                        uploadOnce = resources.drawPath == DrawPath::Lean && gpuBatch == nullptr;
-    UploadedTriangles                 worldBatch;
-    sf::RenderStates                  batchStates;
     if (gpuBatch != nullptr)
-    {
         fillWorldBatch(*gpuBatch, state, resources.rects, resources.scratch, resources.drawPath);
-        batchStates = atlasStates(resources.atlas); // the draw applies the batch's transform
-        draw(target, *gpuBatch, batchStates);
-    }
     else
-    {
         fillWorldBatch(resources.batch, state, resources.rects, resources.scratch, resources.drawPath);
-        batchStates = withBatchTransform(atlasStates(resources.atlas), resources.batch);
-        worldBatch  = uploadOnce ? upload(target, resources.batch) : UploadedTriangles{};
-        drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
-    }
+    const UploadedTriangles worldBatch = uploadOnce ? upload(target, resources.batch) : UploadedTriangles{};
+    const sf::RenderStates  states     = atlasStates(resources.atlas);
+    const auto              drawBatch  = [&]
+    {
+        if (gpuBatch != nullptr)
+            draw(target, *gpuBatch, states); // applies the batch's transform itself
+        else
+            drawWorldBatch(target, resources.batch, worldBatch, withBatchTransform(states, resources.batch), uploadOnce);
+    };
+    drawBatch();
 
     // HUD pass.
     const sf::View hudView = makeHudView();
@@ -738,10 +737,7 @@ void drawWorldAndHud(sf::RenderTarget& target, GameState& state, RenderResources
     // Minimap pass: the same batch again, through a view of the whole world.
     target.setView(makeMinimapView());
     drawBackground(target, resources);
-    if (gpuBatch != nullptr)
-        draw(target, *gpuBatch, batchStates);
-    else
-        drawWorldBatch(target, resources.batch, worldBatch, batchStates, uploadOnce);
+    drawBatch();
 
     target.setView(hudView);
     target.draw(resources.hud.minimapCameraBox);

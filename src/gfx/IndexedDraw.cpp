@@ -66,11 +66,13 @@ StreamBuffers& streamBuffers()
 
 // Uploads from this size on are copied past the caches, so that they do
 // not push out of them the bubbles and the grid the next world step reads
-// again. In the live game at 50,000 bubbles (5.2 MB a frame) under the
-// noop driver, switched every 50 frames within one game for 90 s, the main
-// thread's CPU time a frame was 0.968 of a plain memcpy's (the median of
-// twelve stretches of 1,000 frames, 0.93 to 1.04). Smaller uploads stay in
-// the caches for a driver that reads them at once, as llvmpipe does.
+// again. (The game uploads its world batch this way only where GL has no
+// persistent buffers.) In the live game at 50,000 bubbles (5.2 MB a frame)
+// under the noop driver, when it still uploaded the batch, switched every
+// 50 frames within one game for 90 s, the main thread's CPU time a frame
+// was 0.968 of a plain memcpy's (the median of twelve stretches of 1,000
+// frames, 0.93 to 1.04). Smaller uploads stay in the caches for a driver
+// that reads them at once, as llvmpipe does.
 constexpr std::size_t pastCachesBytes = std::size_t{1} << 20;
 
 void copyIntoStore(void* mapped, const void* data, std::size_t bytes)
