@@ -79,6 +79,12 @@ void separateWidest(wf::GameState& state)
     wf::separateBubbles(state);
 }
 
+// The AVX2 way, for processors without AVX-512.
+void separateEightWide(wf::GameState& state)
+{
+    wf::separateBubbles(state, wf::CollisionSifting::eightWide);
+}
+
 // The SSE2 way, for processors without AVX2.
 void separateFourWide(wf::GameState& state)
 {
@@ -112,6 +118,7 @@ void bubbleCounts(benchmark::internal::Benchmark* b)
 
 BENCHMARK(timeGridRebuild<wf::refreshBubbleGrid>)->Name("BM_RefreshBubbleGrid")->Apply(bubbleCounts);
 BENCHMARK(timeCollisionPass<separateWidest>)->Name("BM_SeparateBubbles")->Apply(bubbleCounts);
+BENCHMARK(timeCollisionPass<separateEightWide>)->Name("BM_SeparateBubblesEightWide")->Apply(bubbleCounts);
 BENCHMARK(timeCollisionPass<separateFourWide>)->Name("BM_SeparateBubblesFourWide")->Apply(bubbleCounts);
 BENCHMARK(timeGridRebuild<wf::refreshBubbleGridPlain>)->Name("BM_RefreshBubbleGridPlain")->Apply(bubbleCounts);
 BENCHMARK(timeCollisionPass<wf::separateColumnByColumn>)->Name("BM_SeparateColumnByColumn")->Apply(bubbleCounts);

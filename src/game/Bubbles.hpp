@@ -54,16 +54,19 @@ void updateBubble(Bubble& bubble, float deltaTimeMs);
 // processor can: the same results, bit for bit.
 void updateBubbles(Bubble* bubbles, std::size_t count, float deltaTimeMs);
 
-// How the collision pass sifts out pairs too far apart to meet before it
-// pushes the rest; every way leaves the bubbles in the same places.
-// `widest` takes the widest this processor offers, the others pin one for
-// tests to compare. Eight-wide falls back to four where the processor
-// lacks AVX2, and both to the plain walk off x86.
+// How the collision pass works through its pairs: sifting out, four or
+// eight at a time, those too far apart to meet before it pushes the rest,
+// or sixteen lanes at a time with nothing sifted out. Every way leaves the
+// bubbles in the same places. `widest` takes the widest this processor
+// offers, the others pin one for tests to compare. Sixteen-wide falls back
+// to eight where the processor lacks AVX-512, eight to four where it lacks
+// AVX2, and all to the plain walk off x86.
 enum class CollisionSifting
 {
     widest,
     fourWide,
-    eightWide
+    eightWide,
+    sixteenWide
 };
 
 void separateBubbles(GameState& state, CollisionSifting sifting = CollisionSifting::widest);

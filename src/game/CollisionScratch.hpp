@@ -23,6 +23,41 @@ inline constexpr std::size_t maxCandidates = maxCells * (maxRun / 2) + 8;
 // Blocks of eight pairs the eight-wide sifting reads on one anti-diagonal.
 inline constexpr std::size_t maxBlocks = maxCells * ((maxRun / 2 + 7) / 8);
 
+// The sixteen-wide pass keeps each cell of a wave in lanes (see
+// SixteenWide in Collisions.cpp): A's places and radii by lane, B's places
+// by lane with one block below lane 0, B's radii backwards from laneBase.
+// A run of n bubbles reads B's radii from laneBase - n - 14 to
+// laneBase + 14, A's places up to lane n / 2 + 31 and its radii up to
+// n + 13.
+inline constexpr std::size_t laneBase  = maxRun + 14;
+inline constexpr std::size_t laneSlots = (laneBase + 15 + 15) / 16 * 16;
+
+struct CellLanes
+{
+    alignas(64) float ax[laneSlots];
+    alignas(64) float ay[laneSlots];
+    alignas(64) float ar[laneSlots];
+    alignas(64) float a2[laneSlots];
+    alignas(64) float bx[16 + laneSlots];
+    alignas(64) float by[16 + laneSlots];
+    alignas(64) float br[laneSlots]; // bubble k at laneBase - k
+    alignas(64) float b2[laneSlots];
+    // Where each bubble was when the wave began, for B's stream to take in
+    // (a read of one lane of a block just stored would wait for the store
+    // to land), then where each ended, as it leaves A's stream.
+    alignas(64) float fx[laneSlots];
+    alignas(64) float fy[laneSlots];
+};
+
+// A block of sixteen lanes of one of a wave's cells.
+struct LaneBlock
+{
+    std::uint16_t cell;
+    std::uint16_t start; // first lane
+};
+// At most (n + 31) / 32 blocks of either kind per cell.
+inline constexpr std::size_t maxLaneBlocks = maxCells * ((maxRun + 31) / 32);
+
 struct Cell
 {
     u64         begin;
@@ -49,6 +84,14 @@ struct Scratch
     // pairs are kept, and the first of them.
     std::uint8_t  blockMask[maxBlocks];
     std::uint32_t blockPair[maxBlocks];
+    // The sixteen-wide pass's cells, and its blocks of the anti-diagonal
+    // at work: those of the cells still taking in bubbles and of those
+    // letting them go.
+    CellLanes   lanes[maxCells];
+    LaneBlock   rising[maxLaneBlocks];
+    LaneBlock   falling[maxLaneBlocks];
+    std::size_t risingCount;
+    std::size_t fallingCount;
     // Longest first once the wave is flushed: the cells that still have
     // pairs on an anti-diagonal are the first `activeCells`.
     Cell        cells[maxCells];

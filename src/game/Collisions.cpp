@@ -623,6 +623,224 @@ void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
     s.cellCount = 0;
 }
 
+// Sixteen lanes at a time, where the processor has AVX-512. A wave's cells
+// stay in lanes for all their anti-diagonals and every pair in reach of
+// the lanes is pushed with the rule's own test, so nothing is sifted or
+// gathered: at 50,000 bubbles a pass pushes about 316 k blocks of sixteen
+// lanes for 3 M pairs. Up to anti-diagonal n - 1 of a cell of n bubbles
+// (rising), lane i holds pair (i, d - i): A, bubble i, keeps its lane, and
+// B's stream moves up one lane an anti-diagonal, taking in bubble d at
+// lane 0. From anti-diagonal n on (falling), lane i holds pair
+// (d - (n - 1) + i, n - 1 - i): B keeps its lane and A's stream moves
+// down one, letting go at lane 0 of the bubble whose pairs are done. In
+// both, bubble k changes from B to A on anti-diagonal 2k, in the one lane
+// where both sides hold it. Every lane the stream moves through was pushed
+// on the anti-diagonal before, so each pair sees the places of its moment.
+struct SixteenWide
+{
+};
+
+[[gnu::target("avx512f")]] inline void copyCellToLanes(const GameState& state, const Cell& cell, CellLanes& l)
+{
+    for (std::size_t t = 0; t < cell.size; ++t)
+    {
+        const Bubble& b    = state.bubbles[state.gridCellBubbles[cell.begin + t]];
+        const float   r2   = b.radius * b.radius;
+        l.ax[t]            = b.position.x;
+        l.ay[t]            = b.position.y;
+        l.fx[t]            = b.position.x;
+        l.fy[t]            = b.position.y;
+        l.ar[t]            = b.radius;
+        l.a2[t]            = r2;
+        l.br[laneBase - t] = b.radius;
+        l.b2[laneBase - t] = r2;
+    }
+}
+
+// The push of one block of sixteen lanes, A's and B's places given: the
+// pairs in `inRun` are tested and pushed as the rule does.
+struct PushedBlock
+{
+    __m512 ax, ay, bx, by;
+};
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline PushedBlock pushLanes(__m512 ax, __m512 ay, __m512 ar, __m512 a2, __m512 bx,
+                                                                            __m512 by, __m512 br, __m512 b2, __mmask16 inRun)
+{
+    const __m512    dx    = _mm512_sub_ps(bx, ax);
+    const __m512    dy    = _mm512_sub_ps(by, ay);
+    const __m512    dist2 = _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy));
+    const __m512    sum2  = _mm512_add_ps(a2, b2);
+    const __mmask16 hit   = _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(inRun, dist2, sum2, _CMP_NGE_UQ), dist2,
+                                                    _mm512_setzero_ps(), _CMP_NEQ_UQ);
+
+    const __m512 factor  = _mm512_set1_ps(pushFactor);
+    const __m512 dist    = _mm512_maskz_sqrt_ps(0xFFFF, dist2);
+    const __m512 overlap = _mm512_sub_ps(_mm512_add_ps(ar, br), dist);
+    const __m512 pushX   = _mm512_mul_ps(_mm512_mul_ps(_mm512_div_ps(dx, dist), overlap), factor);
+    const __m512 pushY   = _mm512_mul_ps(_mm512_mul_ps(_mm512_div_ps(dy, dist), overlap), factor);
+    const __m512 aShare  = _mm512_div_ps(b2, sum2);
+    const __m512 bShare  = _mm512_div_ps(a2, sum2);
+    return PushedBlock{_mm512_mask_sub_ps(ax, hit, ax, _mm512_mul_ps(pushX, aShare)),
+                       _mm512_mask_sub_ps(ay, hit, ay, _mm512_mul_ps(pushY, aShare)),
+                       _mm512_mask_add_ps(bx, hit, bx, _mm512_mul_ps(pushX, bShare)),
+                       _mm512_mask_add_ps(by, hit, by, _mm512_mul_ps(pushY, bShare))};
+}
+
+// The first `count` lanes of a block, `count` at most 16.
+[[gnu::always_inline]] inline __mmask16 firstLanes(unsigned count)
+{
+    return static_cast<__mmask16>((1u << count) - 1u);
+}
+
+// Lanes of `high` after those of `low`, from lane `by` of `low` on. The
+// zero-masked forms here and for the square root give the same results;
+// GCC 12's unmasked ones start from a self-initialised register and warn.
+template <int by>
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 alignLanes(__m512 high, __m512 low)
+{
+    return _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(high), _mm512_castps_si512(low), by));
+}
+
+// Anti-diagonal d < n of a cell of n bubbles, the block from lane
+// `start`: lane i holds pair (i, d - i) up to i = (d - 1) / 2. A keeps its
+// lanes; B's stream moves up one, taking in bubble d at lane 0; where d is
+// even, lane d / 2 is bubble d / 2, which the stream hands to A. No branch
+// depends on the bubbles or on where the block lies: a mispredicted one
+// would stall behind the pushes of the anti-diagonal before.
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushRisingBlock(CellLanes& l, std::size_t start, std::size_t d)
+{
+    const std::size_t self    = d / 2;
+    const unsigned    through = static_cast<unsigned>(std::min<std::size_t>((d - 1) / 2 + 1 - start, 16));
+    const std::size_t rel     = self - start;
+    const __mmask16   handed  = static_cast<__mmask16>((d & 1u) == 0 && rel < 16 ? 1u << rel : 0u);
+    const __mmask16   bottom  = static_cast<__mmask16>(start == 0 ? 0x8000u : 0u);
+
+    float*            sx     = l.bx + 16 + start;
+    float*            sy     = l.by + 16 + start;
+    const __m512      lowerX = _mm512_mask_broadcastss_ps(_mm512_load_ps(sx - 16), bottom, _mm_load_ss(l.fx + d));
+    const __m512      lowerY = _mm512_mask_broadcastss_ps(_mm512_load_ps(sy - 16), bottom, _mm_load_ss(l.fy + d));
+    const __m512      bx     = alignLanes<15>(_mm512_load_ps(sx), lowerX);
+    const __m512      by     = alignLanes<15>(_mm512_load_ps(sy), lowerY);
+    const __m512      ax     = _mm512_mask_mov_ps(_mm512_load_ps(l.ax + start), handed, bx);
+    const __m512      ay     = _mm512_mask_mov_ps(_mm512_load_ps(l.ay + start), handed, by);
+    const PushedBlock p      = pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by,
+                                         _mm512_loadu_ps(l.br + laneBase - d + start), _mm512_loadu_ps(l.b2 + laneBase - d + start),
+                                         firstLanes(through));
+    _mm512_store_ps(l.ax + start, p.ax);
+    _mm512_store_ps(l.ay + start, p.ay);
+    _mm512_store_ps(sx, p.bx);
+    _mm512_store_ps(sy, p.by);
+}
+
+// Anti-diagonal d >= n, the block from lane `start`: lane i now holds pair
+// (f + i, n - 1 - i), f = d - (n - 1). B stays in its lanes and A's stream
+// moves down one; bubble f - 1, done, leaves it at lane 0 for fx, fy. Where
+// d is even, bubble d / 2 goes from B to A in lane n - 1 - d / 2.
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushFallingBlock(CellLanes& l, std::size_t n, std::size_t start,
+                                                                            std::size_t d)
+{
+    const std::size_t first   = d - (n - 1);
+    const std::size_t self    = d / 2 - first;           // lane of the bubble handed over
+    const std::size_t through = (d - 1) / 2 + 1 - first; // lanes holding pairs, from lane 0
+    const unsigned    upTo    = static_cast<unsigned>(std::min<std::size_t>(through > start ? through - start : 0, 16));
+    const std::size_t rel     = self - start;
+    const __mmask16   handed  = static_cast<__mmask16>((d & 1u) == 0 && rel < 16 ? 1u << rel : 0u);
+    const __mmask16   bottom  = static_cast<__mmask16>(start == 0 ? 1u : 0u);
+
+    float*       sx   = l.bx + 16 + start;
+    float*       sy   = l.by + 16 + start;
+    const __m512 bx   = _mm512_load_ps(sx);
+    const __m512 by   = _mm512_load_ps(sy);
+    const __m512 oldX = _mm512_load_ps(l.ax + start);
+    const __m512 oldY = _mm512_load_ps(l.ay + start);
+    _mm512_mask_storeu_ps(l.fx + first - 1, bottom, oldX);
+    _mm512_mask_storeu_ps(l.fy + first - 1, bottom, oldY);
+    const __m512      ax = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ax + start + 16), oldX), handed, bx);
+    const __m512      ay = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ay + start + 16), oldY), handed, by);
+    const PushedBlock p  = pushLanes(ax, ay, _mm512_loadu_ps(l.ar + first + start), _mm512_loadu_ps(l.a2 + first + start), bx, by,
+                                     _mm512_loadu_ps(l.br + laneBase - (n - 1) + start),
+                                     _mm512_loadu_ps(l.b2 + laneBase - (n - 1) + start), firstLanes(upTo));
+    _mm512_store_ps(l.ax + start, p.ax);
+    _mm512_store_ps(l.ay + start, p.ay);
+    _mm512_store_ps(sx, p.bx);
+    _mm512_store_ps(sy, p.by);
+}
+
+// The blocks every cell still at work has on anti-diagonal d: rising
+// cells' top down, so that a block's stream has moved up before the block
+// below is overwritten, falling cells' bottom up for the same reason. The
+// lists hold while no cell gains, loses or turns a block: returns the first
+// anti-diagonal where one does.
+std::size_t listBlocks(Scratch& s, std::size_t d)
+{
+    std::size_t rising = 0, falling = 0;
+    std::size_t next = (d / 32 + 1) * 32; // where d / 2 enters a new block
+    while (s.activeCells > 0 && 2 * s.cells[s.activeCells - 1].size - 3 < d)
+        --s.activeCells;
+    for (std::size_t w = 0; w < s.activeCells; ++w)
+    {
+        const std::size_t n    = s.cells[w].size;
+        const auto        cell = static_cast<std::uint16_t>(w);
+        if (d < n)
+        {
+            for (std::size_t v = d / 32 + 1; v-- > 0;)
+                s.rising[rising++] = LaneBlock{cell, static_cast<std::uint16_t>(16 * v)};
+            next = std::min(next, n);
+        }
+        else
+        {
+            // The highest lane at work is n - 1 - d / 2; its block changes
+            // when that drops below a multiple of 16, and the cell is done
+            // at 2n - 2.
+            const std::size_t highest = n - 1 - d / 2;
+            for (std::size_t v = 0; v <= highest / 16; ++v)
+                s.falling[falling++] = LaneBlock{cell, static_cast<std::uint16_t>(16 * v)};
+            next = std::min(next, 2 * (n - 1 - (highest / 16) * 16 + 1));
+            next = std::min(next, 2 * n - 2);
+        }
+    }
+    s.risingCount  = rising;
+    s.fallingCount = falling;
+    return next;
+}
+
+[[gnu::target("avx512f")]] void flushWave(GameState& state, Scratch& s, SixteenWide, SiftBound)
+{
+    for (std::size_t w = 1; w < s.cellCount; ++w)
+        for (std::size_t v = w; v > 0 && s.cells[v - 1].size < s.cells[v].size; --v)
+            std::swap(s.cells[v - 1], s.cells[v]);
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+        copyCellToLanes(state, s.cells[w], s.lanes[w]);
+    s.activeCells = s.cellCount;
+
+    const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
+    std::size_t       relist       = 1;
+    for (std::size_t d = 1; d <= lastDiagonal; ++d)
+    {
+        if (d == relist)
+            relist = listBlocks(s, d);
+        for (std::size_t b = 0; b < s.risingCount; ++b)
+            pushRisingBlock(s.lanes[s.rising[b].cell], s.rising[b].start, d);
+        for (std::size_t b = 0; b < s.fallingCount; ++b)
+            pushFallingBlock(s.lanes[s.falling[b].cell], s.cells[s.falling[b].cell].size, s.falling[b].start, d);
+    }
+
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+    {
+        const Cell&       cell = s.cells[w];
+        const CellLanes&  l    = s.lanes[w];
+        const std::size_t n    = cell.size;
+        // Bubbles up to n - 3 left A's stream for fx, fy; n - 2 is the last
+        // in it, n - 1 the last in B's lanes.
+        for (std::size_t t = 0; t + 2 < n; ++t)
+            state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {l.fx[t], l.fy[t]};
+        state.bubbles[state.gridCellBubbles[cell.begin + n - 2]].position = {l.ax[0], l.ay[0]};
+        state.bubbles[state.gridCellBubbles[cell.begin + n - 1]].position = {l.bx[16], l.by[16]};
+    }
+    s.cellCount = 0;
+}
+
 template <typename Sift>
 void separateInWaves(GameState& state, Sift sift)
 {
@@ -686,6 +904,17 @@ void separateInWaves(GameState& state, Sift sift)
     separateInWaves(state, EightWide{});
 }
 
+[[gnu::target("avx512f"), gnu::flatten]] void separateSixteenWide(GameState& state)
+{
+    separateInWaves(state, SixteenWide{});
+}
+
+bool hasSixteenWide()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
+}
+
 bool hasEightWide()
 {
     static const bool supported = __builtin_cpu_supports("avx2");
@@ -703,12 +932,16 @@ void separateBubbles(GameState& state, CollisionSifting sifting)
         return; // no grid built yet
 
 #if defined(__SSE2__)
+    const bool sixteenWide =
+        (sifting == CollisionSifting::widest || sifting == CollisionSifting::sixteenWide) && collision::hasSixteenWide();
     const bool eightWide = sifting != CollisionSifting::fourWide && collision::hasEightWide();
     // A sparse field has no run long enough to be worth the waves.
     for (u64 k = 0; k < columns * rows; ++k)
         if (state.gridCellStart[k + 1] - state.gridCellStart[k] >= collision::minRunAlone)
         {
-            if (eightWide)
+            if (sixteenWide)
+                collision::separateSixteenWide(state);
+            else if (eightWide)
                 collision::separateEightWide(state);
             else
                 collision::separateFourWide(state);

@@ -1,6 +1,7 @@
 // The collision pass works through pairs on copies, several at a time,
-// cells of one wave together, after sifting out pairs too far apart to
-// meet, four or eight at a time. Whatever the shape of the field, each way
+// cells of one wave together: after sifting out pairs too far apart to
+// meet, four or eight at a time, or sixteen lanes of pairs at a time with
+// nothing sifted out. Whatever the shape of the field, each way
 // of sifting must leave every bubble exactly where the plain pair-by-pair
 // walk over the bubble array leaves it: same pairs, same order, same float
 // arithmetic, bit for bit.
@@ -15,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,9 +58,17 @@ std::uint32_t bits(float value)
 // case can show it exercised pushes.
 std::size_t expectSamePasses(std::vector<Bubble> bubbles, int frames = 3)
 {
-    const CollisionSifting siftings[] = {CollisionSifting::fourWide, CollisionSifting::eightWide};
-    WorldFixture           plain;
-    WorldFixture           fast[2];
+    struct Way
+    {
+        CollisionSifting sifting;
+        const char*      name;
+    };
+    // A way the processor lacks falls back to the next narrower one.
+    const Way    ways[] = {{CollisionSifting::fourWide, "four wide"},
+                           {CollisionSifting::eightWide, "eight wide"},
+                           {CollisionSifting::sixteenWide, "sixteen wide"}};
+    WorldFixture plain;
+    WorldFixture fast[std::size(ways)];
     plain.state.bubbles = bubbles;
     for (WorldFixture& f : fast)
         f.state.bubbles = bubbles;
@@ -66,19 +76,21 @@ std::size_t expectSamePasses(std::vector<Bubble> bubbles, int frames = 3)
     std::size_t moved = 0;
     for (int frame = 0; frame < frames; ++frame)
     {
-        for (WorldFixture* f : {&plain, &fast[0], &fast[1]})
+        const auto moveAndRebuild = [](WorldFixture& f)
         {
-            for (Bubble& b : f->state.bubbles)
+            for (Bubble& b : f.state.bubbles)
                 updateBubble(b, 7.f);
-            refreshBubbleGrid(f->state);
-        }
+            refreshBubbleGrid(f.state);
+        };
+        moveAndRebuild(plain);
+        for (WorldFixture& f : fast)
+            moveAndRebuild(f);
         const std::vector<Bubble> before = plain.state.bubbles;
         separateColumnByColumn(plain.state);
-        for (int k = 0; k < 2; ++k)
+        for (std::size_t k = 0; k < std::size(ways); ++k)
         {
-            separateBubbles(fast[k].state, siftings[k]);
-            EXPECT_TRUE(samePositions(plain.state.bubbles, fast[k].state.bubbles))
-                << "frame " << frame << ", sifting " << (k == 0 ? "four" : "eight") << " wide";
+            separateBubbles(fast[k].state, ways[k].sifting);
+            EXPECT_TRUE(samePositions(plain.state.bubbles, fast[k].state.bubbles)) << "frame " << frame << ", " << ways[k].name;
         }
         if (frame == 0)
             for (std::size_t i = 0; i < before.size(); ++i)
