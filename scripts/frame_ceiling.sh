@@ -38,6 +38,9 @@
 #                   resources (default: beside it)
 #   SIZES           world sizes to measure (default "250 2316 10000")
 #   RUN_SECONDS     length of each run (default 5)
+#   RESUME_SETTLE   seconds a game runs after each pause before it is
+#                   measured (default 6; see resume_to_measure in
+#                   live_lib.sh)
 #   ROUNDS          alternations per size (default 2)
 #   CEILING_SOURCE  frame-ceiling.cpp (default ../shared/tools/ beside the
 #                   repository)
@@ -77,8 +80,7 @@ CEILING_RESOURCES="$BUILD_DIR/resources"
 live_start_xvfb
 
 measure_game() {
-    resume "$1"
-    sleep 1.5 # the first frame after the pause is as long as the pause
+    resume_to_measure "$1"
     spy_titles "$1" "$RUN_SECONDS" | mean_fps
     pause "$1"
 }

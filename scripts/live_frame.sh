@@ -15,8 +15,8 @@
 # ever added), the bubble target is set in both running games with gdb
 # (so the games must carry debug information), then ROUNDS rounds measure
 # each game for RUN_SECONDS, the one going first alternating from round to
-# round. A measurement counts
-# the titles the game sets (one a frame) with one listening xprop, and
+# round, each RESUME_SETTLE seconds after it is resumed. A measurement
+# counts the titles the game sets (one a frame) with one listening xprop, and
 # reads utime + stime of the main thread (/proc/PID/task/PID/stat) just
 # before and after: CPU ms per frame = CPU time / frames counted.
 #
@@ -34,6 +34,8 @@
 #   ROUNDS       alternated pairs per size (default 3)
 #   RUN_SECONDS  length of each measurement (default 5)
 #   SETTLE       seconds after setting a size (default 3)
+#   RESUME_SETTLE  seconds a game runs after each pause before it is
+#                measured (default 6; see resume_to_measure in live_lib.sh)
 #   BUILD_DIR    the working tree's build (default build-live/tree)
 #   TREES        where revisions are unpacked and built (default build-live/)
 #   JOBS         build jobs (default 2)
@@ -125,8 +127,7 @@ main_thread_ticks() {
 
 # measure NAME: "fps frames ms-per-frame" of one run.
 measure() {
-    resume "$1"
-    sleep 1.5 # the first frame after the pause is as long as the pause
+    resume_to_measure "$1"
     before_ticks=$(main_thread_ticks "$1")
     spy_titles "$1" "$RUN_SECONDS" > "$LIVE_TMP/titles"
     after_ticks=$(main_thread_ticks "$1")

@@ -92,6 +92,20 @@ pause() {
     eval "kill -STOP \$$1_PID"
 }
 
+# resume_to_measure NAME: resumes the game and waits RESUME_SETTLE seconds
+# (default 6) before it is measured. Its first frame after the pause is as
+# long as the pause, and the game steps its world by that time unchanged:
+# bubbles that sink out meanwhile come back at the top. At 50,000 bubbles
+# a pause of 6.5 s left the main thread's time a frame at 1.3 to 4 times
+# its steady value for 4 s, and one of 11.5 s for 3 s (one-second windows,
+# 2027-01-04); measured 1.5 s after resuming, the game paused while the
+# other one ran came out 15 to 30 % dearer than when it was measured twice
+# in a row.
+resume_to_measure() {
+    resume "$1"
+    sleep "${RESUME_SETTLE:-6}"
+}
+
 title_fps() {
     eval "xdotool getwindowname \$$1_WINDOW" | sed -n 's/^FPS: //p'
 }
