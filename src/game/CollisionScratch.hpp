@@ -26,11 +26,12 @@ inline constexpr std::size_t maxBlocks = maxCells * ((maxRun / 2 + 7) / 8);
 // The sixteen-wide pass keeps each cell of a wave in lanes (see
 // SixteenWide in Collisions.cpp): A's places and radii by lane, B's places
 // by lane with one block below lane 0, B's radii backwards from laneBase.
-// A run of n bubbles reads B's radii from laneBase - n - 14 to
+// A run of n bubbles reads B's radii from laneBase - (n - 1) to
 // laneBase + 14, A's places up to lane n / 2 + 31 and its radii up to
-// n + 13.
-inline constexpr std::size_t laneBase  = maxRun + 14;
-inline constexpr std::size_t laneSlots = (laneBase + 15 + 15) / 16 * 16;
+// n + 14.
+inline constexpr std::size_t laneBase  = maxRun - 1;
+inline constexpr std::size_t laneSlots = (maxRun + 15 + 15) / 16 * 16;
+static_assert(laneBase + 15 <= laneSlots && maxRun + 15 <= laneSlots);
 
 struct CellLanes
 {
