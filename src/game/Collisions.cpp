@@ -567,12 +567,14 @@ template <void (*pushFour)(Scratch&, const std::uint32_t*)>
 // below is built once for each with both inlined (see separateFourWide).
 struct FourWide
 {
+    static constexpr bool sifts = true;
     std::size_t operator()(const Scratch& s, std::size_t d, std::uint32_t* out) const { return siftFourWide(s, d, out); }
     void        push(Scratch& s, std::uint32_t* pairs, std::size_t count) const { pushKept<pushFourPairs>(s, pairs, count); }
 };
 
 struct EightWide
 {
+    static constexpr bool               sifts = true;
     [[gnu::target("avx2")]] std::size_t operator()(Scratch& s, std::size_t d, std::uint32_t* out) const
     {
         return siftEightWide(s, d, out);
@@ -640,6 +642,7 @@ void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 // sees the places of its moment.
 struct SixteenWide
 {
+    static constexpr bool sifts = false; // nor does it read the bound
 };
 
 [[gnu::target("avx512f")]] inline void copyCellToLanes(const GameState& state, const Cell& cell, CellLanes& l)
@@ -848,8 +851,9 @@ void separateInWaves(GameState& state, Sift sift)
 {
     Scratch& s = state.collisionScratch;
     resetPadding(s);
-    s.cellCount           = 0;
-    const SiftBound bound = siftBoundFor(fieldExtent(state.bubbles));
+    s.cellCount = 0;
+    // Working out the bound reads every bubble.
+    const SiftBound bound = Sift::sifts ? siftBoundFor(fieldExtent(state.bubbles)) : SiftBound{};
 
     const u64 columns = state.gridColumns;
     const u64 rows    = state.gridRows;
