@@ -4,7 +4,9 @@
 # bench/collision_count in BUILD_DIR (default build-bench/, Release) and
 # runs it under valgrind for each size in SIZES (default "10000 50000"),
 # three passes each, printing instructions per pass. Compare revisions by
-# running it in each (e.g. a git worktree), on the same compiler.
+# running it in each (e.g. a git worktree), on the same compiler. Valgrind
+# runs no AVX-512: there the pass takes the eight-wide sifting, whatever
+# the processor has.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-bench}
