@@ -710,9 +710,9 @@ template <int by>
 // Anti-diagonal d < n of a cell of n bubbles, the block from lane
 // `start`: lane i holds pair (i, d - i) up to i = (d - 1) / 2. A keeps its
 // lanes; B's stream moves up one, taking in bubble d at lane 0; where d is
-// even, lane d / 2 is bubble d / 2, which the stream hands to A. No branch
-// depends on the bubbles or on where the block lies: a mispredicted one
-// would stall behind the pushes of the anti-diagonal before.
+// even, lane d / 2 is bubble d / 2, which the stream hands to A. Nothing
+// here branches on the bubbles: a mispredicted branch would stall behind
+// the pushes of the anti-diagonal before.
 [[gnu::target("avx512f"), gnu::always_inline]] inline void pushRisingBlock(CellLanes& l, std::size_t start, std::size_t d)
 {
     const std::size_t self    = d / 2;
