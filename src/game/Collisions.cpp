@@ -751,7 +751,6 @@ template <int by>
     const unsigned    upTo    = static_cast<unsigned>(std::min<std::size_t>(through > start ? through - start : 0, 16));
     const std::size_t rel     = self - start;
     const __mmask16   handed  = static_cast<__mmask16>((d & 1u) == 0 && rel < 16 ? 1u << rel : 0u);
-    const __mmask16   bottom  = static_cast<__mmask16>(start == 0 ? 1u : 0u);
 
     float*       sx   = l.bx + 16 + start;
     float*       sy   = l.by + 16 + start;
@@ -759,8 +758,13 @@ template <int by>
     const __m512 by   = _mm512_load_ps(sy);
     const __m512 oldX = _mm512_load_ps(l.ax + start);
     const __m512 oldY = _mm512_load_ps(l.ay + start);
-    _mm512_mask_storeu_ps(l.fx + first - 1, bottom, oldX);
-    _mm512_mask_storeu_ps(l.fy + first - 1, bottom, oldY);
+    // A branch that follows the block list, not the bubbles: a masked
+    // store of the one lane took 2 % more of the pass.
+    if (start == 0)
+    {
+        l.fx[first - 1] = _mm512_cvtss_f32(oldX);
+        l.fy[first - 1] = _mm512_cvtss_f32(oldY);
+    }
     const __m512      ax = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ax + start + 16), oldX), handed, bx);
     const __m512      ay = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ay + start + 16), oldY), handed, by);
     const PushedBlock p  = pushLanes(ax, ay, _mm512_loadu_ps(l.ar + first + start), _mm512_loadu_ps(l.a2 + first + start), bx, by,
