@@ -585,18 +585,24 @@ struct EightWide
     }
 };
 
+// The cells of a wave share no bubble, so their order within it is free:
+// longest first, by insertion (seven cells at most), so that the cells
+// still at work on an anti-diagonal are the first `activeCells`.
+void sortCellsLongestFirst(Scratch& s)
+{
+    for (std::size_t w = 1; w < s.cellCount; ++w)
+        for (std::size_t v = w; v > 0 && s.cells[v - 1].size < s.cells[v].size; --v)
+            std::swap(s.cells[v - 1], s.cells[v]);
+    s.activeCells = s.cellCount;
+}
+
 // Works through the collected cells of one wave and empties the list.
 template <typename Sift>
 void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 {
     for (std::size_t w = 0; w < s.cellCount; ++w)
         copyCell(state, s, w, bound);
-    // The cells share no bubble, so their order within the wave is free:
-    // longest first, by insertion (seven cells at most).
-    for (std::size_t w = 1; w < s.cellCount; ++w)
-        for (std::size_t v = w; v > 0 && s.cells[v - 1].size < s.cells[v].size; --v)
-            std::swap(s.cells[v - 1], s.cells[v]);
-    s.activeCells = s.cellCount;
+    sortCellsLongestFirst(s);
 
     // Anti-diagonal d + 1 is sifted before d is pushed.
     const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
@@ -707,6 +713,22 @@ template <int by>
     return _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(high), _mm512_castps_si512(low), by));
 }
 
+// The lane, counted from a block's first, where B hands bubble d / 2 to A
+// on an even anti-diagonal d; none when d is odd or the lane lies past
+// the block (a count below the block wraps round to past it).
+[[gnu::always_inline]] inline __mmask16 handedLane(std::size_t d, std::size_t lane)
+{
+    return static_cast<__mmask16>((d & 1u) == 0 && lane < 16 ? 1u << lane : 0u);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline void storeBlock(CellLanes& l, std::size_t start, const PushedBlock& p)
+{
+    _mm512_store_ps(l.ax + start, p.ax);
+    _mm512_store_ps(l.ay + start, p.ay);
+    _mm512_store_ps(l.bx + 16 + start, p.bx);
+    _mm512_store_ps(l.by + 16 + start, p.by);
+}
+
 // Anti-diagonal d < n of a cell of n bubbles, the block from lane
 // `start`: lane i holds pair (i, d - i) up to i = (d - 1) / 2. A keeps its
 // lanes; B's stream moves up one, taking in bubble d at lane 0; where d is
@@ -717,12 +739,11 @@ template <int by>
 {
     const std::size_t self    = d / 2;
     const unsigned    through = static_cast<unsigned>(std::min<std::size_t>((d - 1) / 2 + 1 - start, 16));
-    const std::size_t rel     = self - start;
-    const __mmask16   handed  = static_cast<__mmask16>((d & 1u) == 0 && rel < 16 ? 1u << rel : 0u);
+    const __mmask16   handed  = handedLane(d, self - start);
     const __mmask16   bottom  = static_cast<__mmask16>(start == 0 ? 0x8000u : 0u);
 
-    float*            sx     = l.bx + 16 + start;
-    float*            sy     = l.by + 16 + start;
+    const float*      sx     = l.bx + 16 + start;
+    const float*      sy     = l.by + 16 + start;
     const __m512      lowerX = _mm512_mask_broadcastss_ps(_mm512_load_ps(sx - 16), bottom, _mm_load_ss(l.fx + d));
     const __m512      lowerY = _mm512_mask_broadcastss_ps(_mm512_load_ps(sy - 16), bottom, _mm_load_ss(l.fy + d));
     const __m512      bx     = alignLanes<15>(_mm512_load_ps(sx), lowerX);
@@ -732,10 +753,7 @@ template <int by>
     const PushedBlock p      = pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by,
                                          _mm512_loadu_ps(l.br + laneBase - d + start), _mm512_loadu_ps(l.b2 + laneBase - d + start),
                                          firstLanes(through));
-    _mm512_store_ps(l.ax + start, p.ax);
-    _mm512_store_ps(l.ay + start, p.ay);
-    _mm512_store_ps(sx, p.bx);
-    _mm512_store_ps(sy, p.by);
+    storeBlock(l, start, p);
 }
 
 // Anti-diagonal d >= n, the block from lane `start`: lane i now holds pair
@@ -749,13 +767,10 @@ template <int by>
     const std::size_t self    = d / 2 - first;           // lane of the bubble handed over
     const std::size_t through = (d - 1) / 2 + 1 - first; // lanes holding pairs, from lane 0
     const unsigned    upTo    = static_cast<unsigned>(std::min<std::size_t>(through > start ? through - start : 0, 16));
-    const std::size_t rel     = self - start;
-    const __mmask16   handed  = static_cast<__mmask16>((d & 1u) == 0 && rel < 16 ? 1u << rel : 0u);
+    const __mmask16   handed  = handedLane(d, self - start);
 
-    float*       sx   = l.bx + 16 + start;
-    float*       sy   = l.by + 16 + start;
-    const __m512 bx   = _mm512_load_ps(sx);
-    const __m512 by   = _mm512_load_ps(sy);
+    const __m512 bx   = _mm512_load_ps(l.bx + 16 + start);
+    const __m512 by   = _mm512_load_ps(l.by + 16 + start);
     const __m512 oldX = _mm512_load_ps(l.ax + start);
     const __m512 oldY = _mm512_load_ps(l.ay + start);
     // A branch that follows the block list, not the bubbles: a masked
@@ -770,10 +785,7 @@ template <int by>
     const PushedBlock p  = pushLanes(ax, ay, _mm512_loadu_ps(l.ar + first + start), _mm512_loadu_ps(l.a2 + first + start), bx, by,
                                      _mm512_loadu_ps(l.br + laneBase - (n - 1) + start),
                                      _mm512_loadu_ps(l.b2 + laneBase - (n - 1) + start), firstLanes(upTo));
-    _mm512_store_ps(l.ax + start, p.ax);
-    _mm512_store_ps(l.ay + start, p.ay);
-    _mm512_store_ps(sx, p.bx);
-    _mm512_store_ps(sy, p.by);
+    storeBlock(l, start, p);
 }
 
 // The blocks every cell still at work has on anti-diagonal d: rising
@@ -816,12 +828,9 @@ std::size_t listBlocks(Scratch& s, std::size_t d)
 
 [[gnu::target("avx512f")]] void flushWave(GameState& state, Scratch& s, SixteenWide, SiftBound)
 {
-    for (std::size_t w = 1; w < s.cellCount; ++w)
-        for (std::size_t v = w; v > 0 && s.cells[v - 1].size < s.cells[v].size; --v)
-            std::swap(s.cells[v - 1], s.cells[v]);
+    sortCellsLongestFirst(s);
     for (std::size_t w = 0; w < s.cellCount; ++w)
         copyCellToLanes(state, s.cells[w], s.lanes[w]);
-    s.activeCells = s.cellCount;
 
     const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
     std::size_t       relist       = 1;
