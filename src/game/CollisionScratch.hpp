@@ -25,13 +25,14 @@ inline constexpr std::size_t maxBlocks = maxCells * ((maxRun / 2 + 7) / 8);
 
 // The sixteen-wide pass keeps each cell of a wave in lanes (see
 // SixteenWide in Collisions.cpp): A's places and radii by lane, B's places
-// by lane with one block below lane 0, B's radii backwards from laneBase.
-// A run of n bubbles reads B's radii from laneBase - (n - 1) to
-// laneBase + 14, A's places up to lane n / 2 + 31 and its radii up to
-// n + 14.
+// by lane with one block below lane 0, B's radii and the places B's stream
+// takes in backwards from laneBase. A run of n bubbles reads B's radii from
+// laneBase - (n - 1) to laneBase + 14, the places taken in from
+// laneBase - (n - 1) to laneBase + 15, A's places up to lane n / 2 + 31 and
+// its radii up to n + 14.
 inline constexpr std::size_t laneBase  = maxRun - 1;
 inline constexpr std::size_t laneSlots = (maxRun + 15 + 15) / 16 * 16;
-static_assert(laneBase + 15 <= laneSlots && maxRun + 15 <= laneSlots);
+static_assert(laneBase + 16 <= laneSlots && maxRun + 15 <= laneSlots);
 
 struct CellLanes
 {
@@ -43,18 +44,26 @@ struct CellLanes
     alignas(64) float by[16 + laneSlots];
     alignas(64) float br[laneSlots]; // bubble k at laneBase - k
     alignas(64) float b2[laneSlots];
-    // Where each bubble was when the wave began, for B's stream to take in
-    // (a read of one lane of a block just stored would wait for the store
-    // to land), then where each ended, as it leaves A's stream.
+    // Where bubble k was when the wave began, at laneBase + 15 - k: the
+    // first block's stream takes it in from lane 15 of a block read from
+    // constant slots, as a read of one lane of a block just stored would
+    // wait for the store to land.
+    alignas(64) float inX[laneSlots];
+    alignas(64) float inY[laneSlots];
+    // Where each bubble ended, as it left A's stream.
     alignas(64) float fx[laneSlots];
     alignas(64) float fy[laneSlots];
+    // n - 1 - i in lane i, which the falling blocks compare with the
+    // anti-diagonal to find their pairs and the lane handed over.
+    alignas(64) std::int32_t fromLast[laneSlots];
 };
 
 // A block of sixteen lanes of one of a wave's cells.
 struct LaneBlock
 {
-    std::uint16_t cell;
-    std::uint16_t start; // first lane
+    CellLanes*    lanes;
+    std::uint32_t start; // first lane
+    std::uint32_t last;  // the cell's last bubble, n - 1
 };
 // At most (n + 31) / 32 blocks of either kind per cell.
 inline constexpr std::size_t maxLaneBlocks = maxCells * ((maxRun + 31) / 32);
@@ -87,12 +96,17 @@ struct Scratch
     std::uint32_t blockPair[maxBlocks];
     // The sixteen-wide pass's cells, and its blocks of the anti-diagonal
     // at work: those of the cells still taking in bubbles and of those
-    // letting them go.
+    // letting them go, each cell's first block apart from the others, as
+    // it takes in or lets go of a bubble.
     CellLanes   lanes[maxCells];
-    LaneBlock   rising[maxLaneBlocks];
-    LaneBlock   falling[maxLaneBlocks];
-    std::size_t risingCount;
-    std::size_t fallingCount;
+    LaneBlock   risingFirst[maxCells];
+    LaneBlock   risingUpper[maxLaneBlocks];
+    LaneBlock   fallingFirst[maxCells];
+    LaneBlock   fallingUpper[maxLaneBlocks];
+    std::size_t risingFirstCount;
+    std::size_t risingUpperCount;
+    std::size_t fallingFirstCount;
+    std::size_t fallingUpperCount;
     // Longest first once the wave is flushed: the cells that still have
     // pairs on an anti-diagonal are the first `activeCells`.
     Cell        cells[maxCells];

@@ -655,17 +655,24 @@ struct SixteenWide
 {
     for (std::size_t t = 0; t < cell.size; ++t)
     {
-        const Bubble& b    = state.bubbles[state.gridCellBubbles[cell.begin + t]];
-        const float   r2   = b.radius * b.radius;
-        l.ax[t]            = b.position.x;
-        l.ay[t]            = b.position.y;
-        l.fx[t]            = b.position.x;
-        l.fy[t]            = b.position.y;
-        l.ar[t]            = b.radius;
-        l.a2[t]            = r2;
-        l.br[laneBase - t] = b.radius;
-        l.b2[laneBase - t] = r2;
+        const Bubble& b          = state.bubbles[state.gridCellBubbles[cell.begin + t]];
+        const float   r2         = b.radius * b.radius;
+        l.ar[t]                  = b.radius;
+        l.a2[t]                  = r2;
+        l.br[laneBase - t]       = b.radius;
+        l.b2[laneBase - t]       = r2;
+        l.inX[laneBase + 15 - t] = b.position.x;
+        l.inY[laneBase + 15 - t] = b.position.y;
     }
+    // Bubble 0 is A from the start; every other bubble reaches A's lanes
+    // from B's stream.
+    l.ax[0] = l.inX[laneBase + 15];
+    l.ay[0] = l.inY[laneBase + 15];
+    // The falling blocks reach lane n / 2 + 15 at most.
+    const __m512i down = _mm512_set_epi32(-15, -14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0);
+    const int     last = static_cast<int>(cell.size) - 1;
+    for (std::size_t lane = 0; lane < cell.size / 2 + 16; lane += 16)
+        _mm512_store_si512(l.fromLast + lane, _mm512_add_epi32(down, _mm512_set1_epi32(last - static_cast<int>(lane))));
 }
 
 // The push of one block of sixteen lanes, A's and B's places given: the
@@ -698,12 +705,6 @@ struct PushedBlock
                        _mm512_mask_add_ps(by, hit, by, _mm512_mul_ps(pushY, bShare))};
 }
 
-// The first `count` lanes of a block, `count` at most 16.
-[[gnu::always_inline]] inline __mmask16 firstLanes(unsigned count)
-{
-    return static_cast<__mmask16>((1u << count) - 1u);
-}
-
 // Lanes of `high` after those of `low`, from lane `by` of `low` on. The
 // zero-masked forms here and for the square root give the same results;
 // GCC 12's unmasked ones start from a self-initialised register and warn.
@@ -711,14 +712,6 @@ template <int by>
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512 alignLanes(__m512 high, __m512 low)
 {
     return _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(high), _mm512_castps_si512(low), by));
-}
-
-// The lane, counted from a block's first, where B hands bubble d / 2 to A
-// on an even anti-diagonal d; none when d is odd or the lane lies past
-// the block (a count below the block wraps round to past it).
-[[gnu::always_inline]] inline __mmask16 handedLane(std::size_t d, std::size_t lane)
-{
-    return static_cast<__mmask16>((d & 1u) == 0 && lane < 16 ? 1u << lane : 0u);
 }
 
 [[gnu::target("avx512f"), gnu::always_inline]] inline void storeBlock(CellLanes& l, std::size_t start, const PushedBlock& p)
@@ -729,100 +722,138 @@ template <int by>
     _mm512_store_ps(l.by + 16 + start, p.by);
 }
 
-// Anti-diagonal d < n of a cell of n bubbles, the block from lane
-// `start`: lane i holds pair (i, d - i) up to i = (d - 1) / 2. A keeps its
-// lanes; B's stream moves up one, taking in bubble d at lane 0; where d is
-// even, lane d / 2 is bubble d / 2, which the stream hands to A. Nothing
-// here branches on the bubbles: a mispredicted branch would stall behind
-// the pushes of the anti-diagonal before.
-[[gnu::target("avx512f"), gnu::always_inline]] inline void pushRisingBlock(CellLanes& l, std::size_t start, std::size_t d)
+// What every block of one anti-diagonal d compares its lanes with: the
+// lane handed over from B to A (on even d only), where a rising block's
+// pairs end and where a falling one's begin.
+struct DiagonalLanes
 {
-    const std::size_t self    = d / 2;
-    const unsigned    through = static_cast<unsigned>(std::min<std::size_t>((d - 1) / 2 + 1 - start, 16));
-    const __mmask16   handed  = handedLane(d, self - start);
-    const __mmask16   bottom  = static_cast<__mmask16>(start == 0 ? 0x8000u : 0u);
+    __m512i handed;
+    __m512i risingEnd;
+    __m512i fallingHalf;
+};
 
-    const float*      sx     = l.bx + 16 + start;
-    const float*      sy     = l.by + 16 + start;
-    const __m512      lowerX = _mm512_mask_broadcastss_ps(_mm512_load_ps(sx - 16), bottom, _mm_load_ss(l.fx + d));
-    const __m512      lowerY = _mm512_mask_broadcastss_ps(_mm512_load_ps(sy - 16), bottom, _mm_load_ss(l.fy + d));
-    const __m512      bx     = alignLanes<15>(_mm512_load_ps(sx), lowerX);
-    const __m512      by     = alignLanes<15>(_mm512_load_ps(sy), lowerY);
+[[gnu::target("avx512f"), gnu::always_inline]] inline DiagonalLanes diagonalLanes(std::size_t d)
+{
+    const int half = static_cast<int>(d / 2);
+    return DiagonalLanes{_mm512_set1_epi32((d & 1u) == 0 ? half : INT32_MIN), _mm512_set1_epi32(static_cast<int>((d + 1) / 2)),
+                         _mm512_set1_epi32(half)};
+}
+
+alignas(64) constexpr std::int32_t laneNumbers[laneSlots] = {
+    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,
+    24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,
+    48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,
+    72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,
+    96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119,
+    120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143,
+    144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167,
+    168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
+    192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207};
+static_assert(laneNumbers[laneSlots - 1] == laneSlots - 1);
+
+// Anti-diagonal d < n of a cell of n bubbles, one block: lane i holds pair
+// (i, d - i) up to i = (d - 1) / 2. A keeps its lanes; B's stream moves up
+// one, the first block taking in bubble d at lane 0; where d is even, lane
+// d / 2 is bubble d / 2, which the stream hands to A. Nothing here branches
+// on the bubbles or the block: a mispredicted branch would stall behind the
+// pushes of the anti-diagonal before, and the blocks' own bookkeeping is
+// what the pass spent most on once they were worked straight from lists.
+template <bool first>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushRisingBlock(const LaneBlock& block, std::size_t d,
+                                                                           const DiagonalLanes& m)
+{
+    CellLanes&        l     = *block.lanes;
+    const std::size_t start = block.start;
+    const std::size_t from  = laneBase - d + start; // B's radii, and what the first block takes in
+
+    const __m512      lowerX = first ? _mm512_loadu_ps(l.inX + from) : _mm512_load_ps(l.bx + start);
+    const __m512      lowerY = first ? _mm512_loadu_ps(l.inY + from) : _mm512_load_ps(l.by + start);
+    const __m512      bx     = alignLanes<15>(_mm512_load_ps(l.bx + 16 + start), lowerX);
+    const __m512      by     = alignLanes<15>(_mm512_load_ps(l.by + 16 + start), lowerY);
+    const __m512i     lane   = _mm512_load_si512(laneNumbers + start);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
     const __m512      ax     = _mm512_mask_mov_ps(_mm512_load_ps(l.ax + start), handed, bx);
     const __m512      ay     = _mm512_mask_mov_ps(_mm512_load_ps(l.ay + start), handed, by);
-    const PushedBlock p      = pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by,
-                                         _mm512_loadu_ps(l.br + laneBase - d + start), _mm512_loadu_ps(l.b2 + laneBase - d + start),
-                                         firstLanes(through));
+    const PushedBlock p =
+        pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by, _mm512_loadu_ps(l.br + from),
+                  _mm512_loadu_ps(l.b2 + from), _mm512_cmplt_epi32_mask(lane, m.risingEnd));
     storeBlock(l, start, p);
 }
 
-// Anti-diagonal d >= n, the block from lane `start`: lane i now holds pair
-// (f + i, n - 1 - i), f = d - (n - 1). B stays in its lanes and A's stream
-// moves down one; bubble f - 1, done, leaves it at lane 0 for fx, fy. Where
-// d is even, bubble d / 2 goes from B to A in lane n - 1 - d / 2.
-[[gnu::target("avx512f"), gnu::always_inline]] inline void pushFallingBlock(CellLanes& l, std::size_t n, std::size_t start,
-                                                                            std::size_t d)
+// Anti-diagonal d >= n, one block: lane i now holds pair (f + i, n - 1 - i),
+// f = d - (n - 1), while n - 1 - i > d / 2. B stays in its lanes and A's
+// stream moves down one; in the first block, bubble f - 1, done, leaves it
+// at lane 0 for fx, fy. Where d is even, bubble d / 2 goes from B to A in
+// lane n - 1 - d / 2.
+template <bool first>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushFallingBlock(const LaneBlock& block, std::size_t d,
+                                                                            const DiagonalLanes& m)
 {
-    const std::size_t first   = d - (n - 1);
-    const std::size_t self    = d / 2 - first;           // lane of the bubble handed over
-    const std::size_t through = (d - 1) / 2 + 1 - first; // lanes holding pairs, from lane 0
-    const unsigned    upTo    = static_cast<unsigned>(std::min<std::size_t>(through > start ? through - start : 0, 16));
-    const __mmask16   handed  = handedLane(d, self - start);
+    CellLanes&        l     = *block.lanes;
+    const std::size_t start = block.start;
+    const std::size_t aFrom = d - block.last + start; // A's radii
+    const std::size_t bFrom = laneBase - block.last + start;
 
     const __m512 bx   = _mm512_load_ps(l.bx + 16 + start);
     const __m512 by   = _mm512_load_ps(l.by + 16 + start);
     const __m512 oldX = _mm512_load_ps(l.ax + start);
     const __m512 oldY = _mm512_load_ps(l.ay + start);
-    // A branch that follows the block list, not the bubbles: a masked
-    // store of the one lane took 2 % more of the pass.
-    if (start == 0)
+    if (first)
     {
-        l.fx[first - 1] = _mm512_cvtss_f32(oldX);
-        l.fy[first - 1] = _mm512_cvtss_f32(oldY);
+        l.fx[aFrom - 1] = _mm512_cvtss_f32(oldX);
+        l.fy[aFrom - 1] = _mm512_cvtss_f32(oldY);
     }
-    const __m512      ax = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ax + start + 16), oldX), handed, bx);
-    const __m512      ay = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ay + start + 16), oldY), handed, by);
-    const PushedBlock p  = pushLanes(ax, ay, _mm512_loadu_ps(l.ar + first + start), _mm512_loadu_ps(l.a2 + first + start), bx, by,
-                                     _mm512_loadu_ps(l.br + laneBase - (n - 1) + start),
-                                     _mm512_loadu_ps(l.b2 + laneBase - (n - 1) + start), firstLanes(upTo));
+    const __m512i     lane   = _mm512_load_si512(l.fromLast + start);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
+    const __m512      ax     = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ax + start + 16), oldX), handed, bx);
+    const __m512      ay     = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ay + start + 16), oldY), handed, by);
+    const PushedBlock p =
+        pushLanes(ax, ay, _mm512_loadu_ps(l.ar + aFrom), _mm512_loadu_ps(l.a2 + aFrom), bx, by, _mm512_loadu_ps(l.br + bFrom),
+                  _mm512_loadu_ps(l.b2 + bFrom), _mm512_cmpgt_epi32_mask(lane, m.fallingHalf));
     storeBlock(l, start, p);
 }
 
-// The blocks every cell still at work has on anti-diagonal d: rising
-// cells' top down, so that a block's stream has moved up before the block
-// below is overwritten, falling cells' bottom up for the same reason. The
-// lists hold while no cell gains, loses or turns a block: returns the first
-// anti-diagonal where one does.
+// The blocks every cell still at work has on anti-diagonal d. A rising
+// block's stream reads the block below it and a falling block's the block
+// above it as they were on the anti-diagonal before, so the upper rising
+// blocks go top down before the first ones, and the upper falling blocks
+// bottom up after them. The lists hold while no cell gains, loses or turns
+// a block: returns the first anti-diagonal where one does.
 std::size_t listBlocks(Scratch& s, std::size_t d)
 {
-    std::size_t rising = 0, falling = 0;
+    std::size_t risingFirst = 0, risingUpper = 0, fallingFirst = 0, fallingUpper = 0;
     std::size_t next = (d / 32 + 1) * 32; // where d / 2 enters a new block
     while (s.activeCells > 0 && 2 * s.cells[s.activeCells - 1].size - 3 < d)
         --s.activeCells;
     for (std::size_t w = 0; w < s.activeCells; ++w)
     {
-        const std::size_t n    = s.cells[w].size;
-        const auto        cell = static_cast<std::uint16_t>(w);
+        const std::size_t n     = s.cells[w].size;
+        CellLanes* const  lanes = &s.lanes[w];
+        const auto        last  = static_cast<std::uint32_t>(n - 1);
         if (d < n)
         {
-            for (std::size_t v = d / 32 + 1; v-- > 0;)
-                s.rising[rising++] = LaneBlock{cell, static_cast<std::uint16_t>(16 * v)};
-            next = std::min(next, n);
+            for (std::size_t v = d / 32; v > 0; --v)
+                s.risingUpper[risingUpper++] = LaneBlock{lanes, static_cast<std::uint32_t>(16 * v), last};
+            s.risingFirst[risingFirst++] = LaneBlock{lanes, 0, last};
+            next                         = std::min(next, n);
         }
         else
         {
             // The highest lane at work is n - 1 - d / 2; its block changes
             // when that drops below a multiple of 16, and the cell is done
             // at 2n - 2.
-            const std::size_t highest = n - 1 - d / 2;
-            for (std::size_t v = 0; v <= highest / 16; ++v)
-                s.falling[falling++] = LaneBlock{cell, static_cast<std::uint16_t>(16 * v)};
+            const std::size_t highest      = n - 1 - d / 2;
+            s.fallingFirst[fallingFirst++] = LaneBlock{lanes, 0, last};
+            for (std::size_t v = 1; v <= highest / 16; ++v)
+                s.fallingUpper[fallingUpper++] = LaneBlock{lanes, static_cast<std::uint32_t>(16 * v), last};
             next = std::min(next, 2 * (n - 1 - (highest / 16) * 16 + 1));
             next = std::min(next, 2 * n - 2);
         }
     }
-    s.risingCount  = rising;
-    s.fallingCount = falling;
+    s.risingFirstCount  = risingFirst;
+    s.risingUpperCount  = risingUpper;
+    s.fallingFirstCount = fallingFirst;
+    s.fallingUpperCount = fallingUpper;
     return next;
 }
 
@@ -838,10 +869,15 @@ std::size_t listBlocks(Scratch& s, std::size_t d)
     {
         if (d == relist)
             relist = listBlocks(s, d);
-        for (std::size_t b = 0; b < s.risingCount; ++b)
-            pushRisingBlock(s.lanes[s.rising[b].cell], s.rising[b].start, d);
-        for (std::size_t b = 0; b < s.fallingCount; ++b)
-            pushFallingBlock(s.lanes[s.falling[b].cell], s.cells[s.falling[b].cell].size, s.falling[b].start, d);
+        const DiagonalLanes m = diagonalLanes(d);
+        for (std::size_t b = 0; b < s.risingUpperCount; ++b)
+            pushRisingBlock<false>(s.risingUpper[b], d, m);
+        for (std::size_t b = 0; b < s.risingFirstCount; ++b)
+            pushRisingBlock<true>(s.risingFirst[b], d, m);
+        for (std::size_t b = 0; b < s.fallingFirstCount; ++b)
+            pushFallingBlock<true>(s.fallingFirst[b], d, m);
+        for (std::size_t b = 0; b < s.fallingUpperCount; ++b)
+            pushFallingBlock<false>(s.fallingUpper[b], d, m);
     }
 
     for (std::size_t w = 0; w < s.cellCount; ++w)
