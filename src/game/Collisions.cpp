@@ -818,14 +818,15 @@ template <bool first>
 // above it as they were on the anti-diagonal before, so the upper rising
 // blocks go top down before the first ones, and the upper falling blocks
 // bottom up after them. The lists hold while no cell gains, loses or turns
-// a block: returns the first anti-diagonal where one does.
-std::size_t listBlocks(Scratch& s, std::size_t d)
+// a block: returns the first anti-diagonal where one does. Cells before
+// `listed` are not listed.
+std::size_t listBlocks(Scratch& s, std::size_t d, std::size_t listed)
 {
     std::size_t risingFirst = 0, risingUpper = 0, fallingFirst = 0, fallingUpper = 0;
     std::size_t next = (d / 32 + 1) * 32; // where d / 2 enters a new block
     while (s.activeCells > 0 && 2 * s.cells[s.activeCells - 1].size - 3 < d)
         --s.activeCells;
-    for (std::size_t w = 0; w < s.activeCells; ++w)
+    for (std::size_t w = listed; w < s.activeCells; ++w)
     {
         const std::size_t n     = s.cells[w].size;
         CellLanes* const  lanes = &s.lanes[w];
@@ -857,19 +858,127 @@ std::size_t listBlocks(Scratch& s, std::size_t d)
     return next;
 }
 
-[[gnu::target("avx512f")]] void flushWave(GameState& state, Scratch& s, SixteenWide, SiftBound)
+// The blocks a cell needs at most, rising (lane (n - 2) / 2 at
+// anti-diagonal n - 1) or falling (lane n - 1 - n / 2 at n).
+constexpr std::size_t blocksOfCell(std::size_t n)
 {
-    sortCellsLongestFirst(s);
-    for (std::size_t w = 0; w < s.cellCount; ++w)
-        copyCellToLanes(state, s.cells[w], s.lanes[w]);
+    return std::max((n - 1) / 32, (n - 1 - n / 2) / 16) + 1;
+}
 
-    const std::size_t lastDiagonal = 2 * s.cells[0].size - 3;
+// A wave's longest cell, its places kept in registers from one
+// anti-diagonal to the next. In a small loop on a Zen 5, blocks whose
+// places went through memory at addresses read from a list took 16.3 ns an
+// anti-diagonal as a chain and 4.6 to 4.9 ns each side by side, against
+// 12.6 and 3.4 in registers. The other cells of the wave stay in lanes, so
+// that their blocks go on beside this one's: registers hold no more than
+// one long cell.
+template <std::size_t B>
+struct HeldCell
+{
+    __m512 ax[B], ay[B], bx[B], by[B];
+};
+
+// pushRisingBlock on block v of a held cell, if the anti-diagonal reaches
+// it; the blocks go top down, as in the lists.
+template <std::size_t v, std::size_t B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushHeldRising(HeldCell<B>& h, const CellLanes& l, std::size_t d,
+                                                                          const DiagonalLanes& m)
+{
+    if (v > d / 32)
+        return;
+    const std::size_t from = laneBase - d + 16 * v;
+    __m512            lowerX, lowerY;
+    if constexpr (v == 0)
+    {
+        lowerX = _mm512_loadu_ps(l.inX + from);
+        lowerY = _mm512_loadu_ps(l.inY + from);
+    }
+    else
+    {
+        lowerX = h.bx[v - 1];
+        lowerY = h.by[v - 1];
+    }
+    const __m512      bx     = alignLanes<15>(h.bx[v], lowerX);
+    const __m512      by     = alignLanes<15>(h.by[v], lowerY);
+    const __m512i     lane   = _mm512_load_si512(laneNumbers + 16 * v);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
+    const PushedBlock p =
+        pushLanes(_mm512_mask_mov_ps(h.ax[v], handed, bx), _mm512_mask_mov_ps(h.ay[v], handed, by), _mm512_load_ps(l.ar + 16 * v),
+                  _mm512_load_ps(l.a2 + 16 * v), bx, by, _mm512_loadu_ps(l.br + from), _mm512_loadu_ps(l.b2 + from),
+                  _mm512_cmplt_epi32_mask(lane, m.risingEnd));
+    h.ax[v] = p.ax;
+    h.ay[v] = p.ay;
+    h.bx[v] = p.bx;
+    h.by[v] = p.by;
+}
+
+// pushFallingBlock on block v of a held cell of last bubble `last`, if its
+// lanes are still at work; the blocks go bottom up. The top block's stream
+// takes in lanes past the run.
+template <std::size_t v, std::size_t B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushHeldFalling(HeldCell<B>& h, CellLanes& l, std::size_t last,
+                                                                           std::size_t d, const DiagonalLanes& m)
+{
+    if (v > (last - d / 2) / 16)
+        return;
+    const std::size_t aFrom = d - last + 16 * v;
+    const std::size_t bFrom = laneBase - last + 16 * v;
+    const __m512      oldX  = h.ax[v];
+    const __m512      oldY  = h.ay[v];
+    if constexpr (v == 0)
+    {
+        l.fx[aFrom - 1] = _mm512_cvtss_f32(oldX);
+        l.fy[aFrom - 1] = _mm512_cvtss_f32(oldY);
+    }
+    __m512 upperX = oldX, upperY = oldY;
+    if constexpr (v + 1 < B)
+    {
+        upperX = h.ax[v + 1];
+        upperY = h.ay[v + 1];
+    }
+    const __m512i     lane   = _mm512_load_si512(l.fromLast + 16 * v);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
+    const PushedBlock p =
+        pushLanes(_mm512_mask_mov_ps(alignLanes<1>(upperX, oldX), handed, h.bx[v]),
+                  _mm512_mask_mov_ps(alignLanes<1>(upperY, oldY), handed, h.by[v]), _mm512_loadu_ps(l.ar + aFrom),
+                  _mm512_loadu_ps(l.a2 + aFrom), h.bx[v], h.by[v], _mm512_loadu_ps(l.br + bFrom), _mm512_loadu_ps(l.b2 + bFrom),
+                  _mm512_cmpgt_epi32_mask(lane, m.fallingHalf));
+    h.ax[v] = p.ax;
+    h.ay[v] = p.ay;
+    h.bx[v] = p.bx;
+    h.by[v] = p.by;
+}
+
+template <std::size_t B, std::size_t... v>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushHeld(HeldCell<B>& h, CellLanes& l, std::size_t n, std::size_t d,
+                                                                    const DiagonalLanes& m, std::index_sequence<v...>)
+{
+    if (d < n)
+        (pushHeldRising<B - 1 - v>(h, l, d, m), ...);
+    else
+        (pushHeldFalling<v>(h, l, n - 1, d, m), ...);
+}
+
+// Works through a wave's collected cells, the first of them held in
+// registers when held is its number of blocks, none when held is 0.
+template <std::size_t held>
+[[gnu::target("avx512f")]] void workLanes(Scratch& s)
+{
+    HeldCell<held == 0 ? 1 : held> h{};
+    CellLanes&                     first = s.lanes[0];
+    h.ax[0]                              = _mm512_load_ps(first.ax);
+    h.ay[0]                              = _mm512_load_ps(first.ay);
+
+    const std::size_t n            = s.cells[0].size;
+    const std::size_t lastDiagonal = 2 * n - 3;
     std::size_t       relist       = 1;
     for (std::size_t d = 1; d <= lastDiagonal; ++d)
     {
         if (d == relist)
-            relist = listBlocks(s, d);
+            relist = listBlocks(s, d, held == 0 ? 0 : 1);
         const DiagonalLanes m = diagonalLanes(d);
+        if constexpr (held != 0)
+            pushHeld(h, first, n, d, m, std::make_index_sequence<held>{});
         for (std::size_t b = 0; b < s.risingUpperCount; ++b)
             pushRisingBlock<false>(s.risingUpper[b], d, m);
         for (std::size_t b = 0; b < s.risingFirstCount; ++b)
@@ -878,6 +987,30 @@ std::size_t listBlocks(Scratch& s, std::size_t d)
             pushFallingBlock<true>(s.fallingFirst[b], d, m);
         for (std::size_t b = 0; b < s.fallingUpperCount; ++b)
             pushFallingBlock<false>(s.fallingUpper[b], d, m);
+    }
+    if constexpr (held != 0)
+    {
+        _mm512_store_ps(first.ax, h.ax[0]);
+        _mm512_store_ps(first.ay, h.ay[0]);
+        _mm512_store_ps(first.bx + 16, h.bx[0]);
+        _mm512_store_ps(first.by + 16, h.by[0]);
+    }
+}
+
+[[gnu::target("avx512f")]] void flushWave(GameState& state, Scratch& s, SixteenWide, SiftBound)
+{
+    sortCellsLongestFirst(s);
+    for (std::size_t w = 0; w < s.cellCount; ++w)
+        copyCellToLanes(state, s.cells[w], s.lanes[w]);
+    // Five or six blocks' places would not fit in registers beside the
+    // pushes' own: such a cell stays in lanes with the others.
+    switch (blocksOfCell(s.cells[0].size))
+    {
+        case 1: workLanes<1>(s); break;
+        case 2: workLanes<2>(s); break;
+        case 3: workLanes<3>(s); break;
+        case 4: workLanes<4>(s); break;
+        default: workLanes<0>(s); break;
     }
 
     for (std::size_t w = 0; w < s.cellCount; ++w)

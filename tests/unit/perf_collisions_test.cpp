@@ -143,6 +143,11 @@ TEST(CollisionPassEquivalence, CrowdedCells)
     };
     const Case cases[] = {
         {"one cell, 40 bubbles", 40, {70.f, 70.f}, {120.f, 120.f}},
+        {"one cell, 100 bubbles", 100, {70.f, 70.f}, {120.f, 120.f}},
+        {"one cell, 150 bubbles", 150, {70.f, 70.f}, {120.f, 120.f}},
+        // The top row crowded as sunk bubbles crowd it in play: waves of a
+        // long run and a short one.
+        {"a crowded top row", 900, {0.f, 0.f}, {640.f, 50.f}},
         {"one cell, 257 listed", 257, {300.f, 300.f}, {310.f, 310.f}},
         {"two cells, 600 bubbles", 600, {600.f, 100.f}, {700.f, 120.f}},
         {"the world's corner", 300, {-20.f, -20.f}, {30.f, 30.f}},
