@@ -636,7 +636,7 @@ void flushWave(GameState& state, Scratch& s, Sift sift, SiftBound bound)
 // the rule's own test and arithmetic: nothing is sifted out, gathered or
 // scattered. Every lane divides, where the sifting divides only for the
 // pairs it keeps, yet at 50,000 bubbles (about 316 k blocks of sixteen lanes
-// for 3 M pairs) the pass took 0.84 of the eight-wide one's time on a Zen 5.
+// for 3 M pairs) the pass took 0.67 of the eight-wide one's time on a Zen 5.
 // Up to anti-diagonal n - 1 of a cell of n bubbles (rising), lane i holds
 // pair (i, d - i): A, bubble i, keeps its lane, and B's stream moves up one
 // lane an anti-diagonal, taking in bubble d at lane 0. From anti-diagonal n
