@@ -36,6 +36,17 @@
 #   SETTLE       seconds after setting a size (default 3)
 #   RESUME_SETTLE  seconds a game runs after each pause before it is
 #                measured (default 6; see resume_to_measure in live_lib.sh)
+#   KEEP_RUNNING 1: no game is ever paused; each runs all the time on a
+#                core of its own (CORES, default "2 3", NOW's first), and
+#                the runs still alternate. A paused game steps its world by
+#                the whole pause when resumed (the time step is used
+#                unchanged): at 50,000 bubbles nearly every bubble sinks
+#                out and comes back at the top: after a pause of 17 s the
+#                main thread took 2.4 times its steady time a frame for 2 s
+#                and up to 1.4 times for the 28 s after (one-second
+#                windows, 2027-01-04).
+#                Each game then measures beside the other one running, as
+#                a player's game runs beside other programs.
 #   BUILD_DIR    the working tree's build (default build-live/tree)
 #   TREES        where revisions are unpacked and built (default build-live/)
 #   JOBS         build jobs (default 2)
@@ -56,6 +67,8 @@ ROUNDS=${ROUNDS:-3}
 RUN_SECONDS=${RUN_SECONDS:-5}
 SETTLE=${SETTLE:-3}
 JOBS=${JOBS:-2}
+KEEP_RUNNING=${KEEP_RUNNING:-0}
+CORES=${CORES:-"2 3"}
 NOW=${1:-tree}
 BEFORE=${2:-}
 
@@ -139,15 +152,35 @@ measure() {
         awk '{ printf "%s %d %.3f\n", $1, $2, $3 / 1000 }'
 }
 
+if [ "$KEEP_RUNNING" = 1 ]; then
+    [ "$(echo "$CORES" | wc -w)" -ge 2 ] || fail "KEEP_RUNNING needs two CORES, not '$CORES'"
+    # Pausing and resuming become no-ops; a game that is gone still fails.
+    pause() { :; }
+    resume() {
+        eval "pid=\$$1_PID"
+        kill -0 "$pid" 2> /dev/null || fail "$1 is gone: $(tail -n 5 "$LIVE_TMP/$1.out")"
+    }
+    resume_to_measure() { resume "$1"; }
+fi
+# pin NAME INDEX: every thread of the game on the INDEXth of CORES.
+pin() {
+    [ "$KEEP_RUNNING" = 1 ] || return 0
+    eval "pid=\$$1_PID"
+    core=$(echo "$CORES" | awk -v i="$2" '{ print $i }')
+    taskset -a -p -c "$core" "$pid" > /dev/null || fail "could not pin $1 to core $core"
+}
+
 start_game now "$NOW_EXE" "$(dirname "$NOW_EXE")/resources"
+pin now 1
 pause now
 echo "NOW:    $(describe "$NOW") ($NOW_EXE)${NOW_GDB:+; gdb: $NOW_GDB}"
 if [ -n "$BEFORE" ]; then
     start_game before "$BEFORE_EXE" "$(dirname "$BEFORE_EXE")/resources"
+    pin before 2
     pause before
     echo "BEFORE: $(describe "$BEFORE") ($BEFORE_EXE)${BEFORE_GDB:+; gdb: $BEFORE_GDB}"
 fi
-echo "renderer: $renderer; $RUN_SECONDS s runs, $ROUNDS rounds; $(nproc) cores; $(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -n 1)"
+echo "renderer: $renderer; $RUN_SECONDS s runs, $ROUNDS rounds; $(nproc) cores; $(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -n 1)$([ "$KEEP_RUNNING" = 1 ] && echo "; both running, on cores $CORES")"
 
 # Past the logo's fade first, and inside the frame loop for gdb (a game
 # stopped by gdb during start-up died once; why was not looked into).
