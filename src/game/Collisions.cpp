@@ -756,8 +756,7 @@ static_assert(laneNumbers[laneSlots - 1] == laneSlots - 1);
 // one, the first block taking in bubble d at lane 0; where d is even, lane
 // d / 2 is bubble d / 2, which the stream hands to A. Nothing here branches
 // on the bubbles or the block: a mispredicted branch would stall behind the
-// pushes of the anti-diagonal before, and the blocks' own bookkeeping is
-// what the pass spent most on once they were worked straight from lists.
+// pushes of the anti-diagonal before.
 template <bool first>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void pushRisingBlock(const LaneBlock& block, std::size_t d,
                                                                            const DiagonalLanes& m)
