@@ -53,9 +53,9 @@ struct CellLanes
     // Where each bubble ended, as it left A's stream.
     alignas(64) float fx[laneSlots];
     alignas(64) float fy[laneSlots];
-    // n - 1 - i in lane i, which the falling blocks compare with the
+    // 2 (n - 1 - i) in lane i, which the falling blocks compare with the
     // anti-diagonal to find their pairs and the lane handed over.
-    alignas(64) std::int32_t fromLast[laneSlots];
+    alignas(64) std::int32_t doubledFromLast[laneSlots];
 };
 
 // A block of sixteen lanes of one of a wave's cells.

@@ -669,10 +669,11 @@ struct SixteenWide
     l.ax[0] = l.inX[laneBase + 15];
     l.ay[0] = l.inY[laneBase + 15];
     // The falling blocks reach lane n / 2 + 15 at most.
-    const __m512i down = _mm512_set_epi32(-15, -14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0);
+    const __m512i down = _mm512_set_epi32(-30, -28, -26, -24, -22, -20, -18, -16, -14, -12, -10, -8, -6, -4, -2, 0);
     const int     last = static_cast<int>(cell.size) - 1;
     for (std::size_t lane = 0; lane < cell.size / 2 + 16; lane += 16)
-        _mm512_store_si512(l.fromLast + lane, _mm512_add_epi32(down, _mm512_set1_epi32(last - static_cast<int>(lane))));
+        _mm512_store_si512(l.doubledFromLast + lane,
+                           _mm512_add_epi32(down, _mm512_set1_epi32(2 * (last - static_cast<int>(lane)))));
 }
 
 // The push of one block of sixteen lanes, A's and B's places given: the
@@ -722,34 +723,32 @@ template <int by>
     _mm512_store_ps(l.by + 16 + start, p.by);
 }
 
-// What every block of one anti-diagonal d compares its lanes with: the
-// lane handed over from B to A (on even d only), where a rising block's
-// pairs end and where a falling one's begin.
+// What every block of one anti-diagonal d compares its lanes with: d
+// itself, against twice each lane's number. A rising block's pairs are in
+// the lanes i with 2i < d, a falling one's in those with 2(n - 1 - i) > d,
+// and the lane handed over from B to A is the one where twice the number
+// is d (none for odd d).
 struct DiagonalLanes
 {
-    __m512i handed;
-    __m512i risingEnd;
-    __m512i fallingHalf;
+    __m512i d;
 };
 
 [[gnu::target("avx512f"), gnu::always_inline]] inline DiagonalLanes diagonalLanes(std::size_t d)
 {
-    const int half = static_cast<int>(d / 2);
-    return DiagonalLanes{_mm512_set1_epi32((d & 1u) == 0 ? half : INT32_MIN), _mm512_set1_epi32(static_cast<int>((d + 1) / 2)),
-                         _mm512_set1_epi32(half)};
+    return DiagonalLanes{_mm512_set1_epi32(static_cast<int>(d))};
 }
 
-alignas(64) constexpr std::int32_t laneNumbers[laneSlots] = {
-    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,
-    24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,
-    48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,
-    72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,
-    96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119,
-    120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143,
-    144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167,
-    168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
-    192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207};
-static_assert(laneNumbers[laneSlots - 1] == laneSlots - 1);
+struct DoubledLanes
+{
+    alignas(64) std::int32_t at[laneSlots];
+};
+constexpr DoubledLanes doubledLanes = []
+{
+    DoubledLanes lanes{};
+    for (std::size_t i = 0; i < laneSlots; ++i)
+        lanes.at[i] = static_cast<std::int32_t>(2 * i);
+    return lanes;
+}();
 
 // Anti-diagonal d < n of a cell of n bubbles, one block: lane i holds pair
 // (i, d - i) up to i = (d - 1) / 2. A keeps its lanes; B's stream moves up
@@ -769,13 +768,13 @@ template <bool first>
     const __m512      lowerY = first ? _mm512_loadu_ps(l.inY + from) : _mm512_load_ps(l.by + start);
     const __m512      bx     = alignLanes<15>(_mm512_load_ps(l.bx + 16 + start), lowerX);
     const __m512      by     = alignLanes<15>(_mm512_load_ps(l.by + 16 + start), lowerY);
-    const __m512i     lane   = _mm512_load_si512(laneNumbers + start);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
+    const __m512i     lane   = _mm512_load_si512(doubledLanes.at + start);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
     const __m512      ax     = _mm512_mask_mov_ps(_mm512_load_ps(l.ax + start), handed, bx);
     const __m512      ay     = _mm512_mask_mov_ps(_mm512_load_ps(l.ay + start), handed, by);
     const PushedBlock p =
         pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by, _mm512_loadu_ps(l.br + from),
-                  _mm512_loadu_ps(l.b2 + from), _mm512_cmplt_epi32_mask(lane, m.risingEnd));
+                  _mm512_loadu_ps(l.b2 + from), _mm512_cmplt_epi32_mask(lane, m.d));
     storeBlock(l, start, p);
 }
 
@@ -802,13 +801,13 @@ template <bool first>
         l.fx[aFrom - 1] = _mm512_cvtss_f32(oldX);
         l.fy[aFrom - 1] = _mm512_cvtss_f32(oldY);
     }
-    const __m512i     lane   = _mm512_load_si512(l.fromLast + start);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
+    const __m512i     lane   = _mm512_load_si512(l.doubledFromLast + start);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
     const __m512      ax     = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ax + start + 16), oldX), handed, bx);
     const __m512      ay     = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ay + start + 16), oldY), handed, by);
     const PushedBlock p =
         pushLanes(ax, ay, _mm512_loadu_ps(l.ar + aFrom), _mm512_loadu_ps(l.a2 + aFrom), bx, by, _mm512_loadu_ps(l.br + bFrom),
-                  _mm512_loadu_ps(l.b2 + bFrom), _mm512_cmpgt_epi32_mask(lane, m.fallingHalf));
+                  _mm512_loadu_ps(l.b2 + bFrom), _mm512_cmpgt_epi32_mask(lane, m.d));
     storeBlock(l, start, p);
 }
 
@@ -899,12 +898,12 @@ template <std::size_t v, std::size_t B>
     }
     const __m512      bx     = alignLanes<15>(h.bx[v], lowerX);
     const __m512      by     = alignLanes<15>(h.by[v], lowerY);
-    const __m512i     lane   = _mm512_load_si512(laneNumbers + 16 * v);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
+    const __m512i     lane   = _mm512_load_si512(doubledLanes.at + 16 * v);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
     const PushedBlock p =
         pushLanes(_mm512_mask_mov_ps(h.ax[v], handed, bx), _mm512_mask_mov_ps(h.ay[v], handed, by), _mm512_load_ps(l.ar + 16 * v),
                   _mm512_load_ps(l.a2 + 16 * v), bx, by, _mm512_loadu_ps(l.br + from), _mm512_loadu_ps(l.b2 + from),
-                  _mm512_cmplt_epi32_mask(lane, m.risingEnd));
+                  _mm512_cmplt_epi32_mask(lane, m.d));
     h.ax[v] = p.ax;
     h.ay[v] = p.ay;
     h.bx[v] = p.bx;
@@ -935,13 +934,13 @@ template <std::size_t v, std::size_t B>
         upperX = h.ax[v + 1];
         upperY = h.ay[v + 1];
     }
-    const __m512i     lane   = _mm512_load_si512(l.fromLast + 16 * v);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.handed);
+    const __m512i     lane   = _mm512_load_si512(l.doubledFromLast + 16 * v);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
     const PushedBlock p =
         pushLanes(_mm512_mask_mov_ps(alignLanes<1>(upperX, oldX), handed, h.bx[v]),
                   _mm512_mask_mov_ps(alignLanes<1>(upperY, oldY), handed, h.by[v]), _mm512_loadu_ps(l.ar + aFrom),
                   _mm512_loadu_ps(l.a2 + aFrom), h.bx[v], h.by[v], _mm512_loadu_ps(l.br + bFrom), _mm512_loadu_ps(l.b2 + bFrom),
-                  _mm512_cmpgt_epi32_mask(lane, m.fallingHalf));
+                  _mm512_cmpgt_epi32_mask(lane, m.d));
     h.ax[v] = p.ax;
     h.ay[v] = p.ay;
     h.bx[v] = p.bx;
