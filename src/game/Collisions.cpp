@@ -750,65 +750,85 @@ constexpr DoubledLanes doubledLanes = []
     return lanes;
 }();
 
-// Anti-diagonal d < n of a cell of n bubbles, one block: lane i holds pair
-// (i, d - i) up to i = (d - 1) / 2. A keeps its lanes; B's stream moves up
-// one, the first block taking in bubble d at lane 0; where d is even, lane
-// d / 2 is bubble d / 2, which the stream hands to A. Nothing here branches
-// on the bubbles or the block: a mispredicted branch would stall behind the
-// pushes of the anti-diagonal before.
+// Anti-diagonal d < n of a cell of n bubbles, the block from lane
+// `start`: lane i holds pair (i, d - i) up to i = (d - 1) / 2. A keeps its
+// lanes; B's stream moves up one, taking in lane 15 of `lowerX`, `lowerY`
+// (the block below as it was, or for the first block slots whose lane 15
+// is bubble d: takenIn); where d is even, lane d / 2 is bubble d / 2,
+// which the stream hands to A. Nothing here branches on the bubbles or the
+// block: a mispredicted branch would stall behind the pushes of the
+// anti-diagonal before.
+[[gnu::target("avx512f"), gnu::always_inline]] inline PushedBlock pushRising(const CellLanes& l, std::size_t start, std::size_t d,
+                                                                             const DiagonalLanes& m, __m512 ax, __m512 ay,
+                                                                             __m512 oldBx, __m512 oldBy, __m512 lowerX,
+                                                                             __m512 lowerY)
+{
+    const std::size_t from   = laneBase - d + start; // B's radii
+    const __m512      bx     = alignLanes<15>(oldBx, lowerX);
+    const __m512      by     = alignLanes<15>(oldBy, lowerY);
+    const __m512i     lane   = _mm512_load_si512(doubledLanes.at + start);
+    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
+    return pushLanes(_mm512_mask_mov_ps(ax, handed, bx), _mm512_mask_mov_ps(ay, handed, by), _mm512_load_ps(l.ar + start),
+                     _mm512_load_ps(l.a2 + start), bx, by, _mm512_loadu_ps(l.br + from), _mm512_loadu_ps(l.b2 + from),
+                     _mm512_cmplt_epi32_mask(lane, m.d));
+}
+
+// The slots whose lane 15 is where bubble d was when the wave began.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 takenIn(const float* in, std::size_t d)
+{
+    return _mm512_loadu_ps(in + laneBase - d);
+}
+
+// Anti-diagonal d >= n, the block from lane `start` of a cell of last
+// bubble `last`: lane i now holds pair (f + i, n - 1 - i), f = d - (n - 1),
+// while n - 1 - i > d / 2. B stays in its lanes and A's stream moves down
+// one, taking in lane 0 of `upperX`, `upperY` (the block above as it was);
+// in the first block, bubble f - 1, done, leaves it at lane 0 for fx, fy.
+// Where d is even, bubble d / 2 goes from B to A in lane n - 1 - d / 2.
+template <bool first>
+[[gnu::target("avx512f"), gnu::always_inline]] inline PushedBlock
+pushFalling(CellLanes& l, std::size_t start, std::size_t last, std::size_t d, const DiagonalLanes& m, __m512 oldX, __m512 oldY,
+            __m512 upperX, __m512 upperY, __m512 bx, __m512 by)
+{
+    const std::size_t aFrom = d - last + start; // A's radii
+    const std::size_t bFrom = laneBase - last + start;
+    if constexpr (first)
+    {
+        l.fx[aFrom - 1] = _mm512_cvtss_f32(oldX);
+        l.fy[aFrom - 1] = _mm512_cvtss_f32(oldY);
+    }
+    const __m512i   lane   = _mm512_load_si512(l.doubledFromLast + start);
+    const __mmask16 handed = _mm512_cmpeq_epi32_mask(lane, m.d);
+    return pushLanes(_mm512_mask_mov_ps(alignLanes<1>(upperX, oldX), handed, bx),
+                     _mm512_mask_mov_ps(alignLanes<1>(upperY, oldY), handed, by), _mm512_loadu_ps(l.ar + aFrom),
+                     _mm512_loadu_ps(l.a2 + aFrom), bx, by, _mm512_loadu_ps(l.br + bFrom), _mm512_loadu_ps(l.b2 + bFrom),
+                     _mm512_cmpgt_epi32_mask(lane, m.d));
+}
+
+// A listed block, its places read from its cell's lanes and stored back.
 template <bool first>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void pushRisingBlock(const LaneBlock& block, std::size_t d,
                                                                            const DiagonalLanes& m)
 {
-    CellLanes&        l     = *block.lanes;
-    const std::size_t start = block.start;
-    const std::size_t from  = laneBase - d + start; // B's radii, and what the first block takes in
-
-    const __m512      lowerX = first ? _mm512_loadu_ps(l.inX + from) : _mm512_load_ps(l.bx + start);
-    const __m512      lowerY = first ? _mm512_loadu_ps(l.inY + from) : _mm512_load_ps(l.by + start);
-    const __m512      bx     = alignLanes<15>(_mm512_load_ps(l.bx + 16 + start), lowerX);
-    const __m512      by     = alignLanes<15>(_mm512_load_ps(l.by + 16 + start), lowerY);
-    const __m512i     lane   = _mm512_load_si512(doubledLanes.at + start);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    const __m512      ax     = _mm512_mask_mov_ps(_mm512_load_ps(l.ax + start), handed, bx);
-    const __m512      ay     = _mm512_mask_mov_ps(_mm512_load_ps(l.ay + start), handed, by);
-    const PushedBlock p =
-        pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by, _mm512_loadu_ps(l.br + from),
-                  _mm512_loadu_ps(l.b2 + from), _mm512_cmplt_epi32_mask(lane, m.d));
-    storeBlock(l, start, p);
+    CellLanes&        l      = *block.lanes;
+    const std::size_t start  = block.start;
+    const __m512      lowerX = first ? takenIn(l.inX, d) : _mm512_load_ps(l.bx + start);
+    const __m512      lowerY = first ? takenIn(l.inY, d) : _mm512_load_ps(l.by + start);
+    storeBlock(l, start,
+               pushRising(l, start, d, m, _mm512_load_ps(l.ax + start), _mm512_load_ps(l.ay + start),
+                          _mm512_load_ps(l.bx + 16 + start), _mm512_load_ps(l.by + 16 + start), lowerX, lowerY));
 }
 
-// Anti-diagonal d >= n, one block: lane i now holds pair (f + i, n - 1 - i),
-// f = d - (n - 1), while n - 1 - i > d / 2. B stays in its lanes and A's
-// stream moves down one; in the first block, bubble f - 1, done, leaves it
-// at lane 0 for fx, fy. Where d is even, bubble d / 2 goes from B to A in
-// lane n - 1 - d / 2.
 template <bool first>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void pushFallingBlock(const LaneBlock& block, std::size_t d,
                                                                             const DiagonalLanes& m)
 {
     CellLanes&        l     = *block.lanes;
     const std::size_t start = block.start;
-    const std::size_t aFrom = d - block.last + start; // A's radii
-    const std::size_t bFrom = laneBase - block.last + start;
-
-    const __m512 bx   = _mm512_load_ps(l.bx + 16 + start);
-    const __m512 by   = _mm512_load_ps(l.by + 16 + start);
-    const __m512 oldX = _mm512_load_ps(l.ax + start);
-    const __m512 oldY = _mm512_load_ps(l.ay + start);
-    if (first)
-    {
-        l.fx[aFrom - 1] = _mm512_cvtss_f32(oldX);
-        l.fy[aFrom - 1] = _mm512_cvtss_f32(oldY);
-    }
-    const __m512i     lane   = _mm512_load_si512(l.doubledFromLast + start);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    const __m512      ax     = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ax + start + 16), oldX), handed, bx);
-    const __m512      ay     = _mm512_mask_mov_ps(alignLanes<1>(_mm512_load_ps(l.ay + start + 16), oldY), handed, by);
-    const PushedBlock p =
-        pushLanes(ax, ay, _mm512_loadu_ps(l.ar + aFrom), _mm512_loadu_ps(l.a2 + aFrom), bx, by, _mm512_loadu_ps(l.br + bFrom),
-                  _mm512_loadu_ps(l.b2 + bFrom), _mm512_cmpgt_epi32_mask(lane, m.d));
-    storeBlock(l, start, p);
+    storeBlock(l, start,
+               pushFalling<first>(l, start, block.last, d, m, _mm512_load_ps(l.ax + start), _mm512_load_ps(l.ay + start),
+                                  _mm512_load_ps(l.ax + start + 16), _mm512_load_ps(l.ay + start + 16),
+                                  _mm512_load_ps(l.bx + 16 + start), _mm512_load_ps(l.by + 16 + start)));
 }
 
 // The blocks every cell still at work has on anti-diagonal d. A rising
@@ -876,75 +896,53 @@ struct HeldCell
     __m512 ax[B], ay[B], bx[B], by[B];
 };
 
-// pushRisingBlock on block v of a held cell, if the anti-diagonal reaches
-// it; the blocks go top down, as in the lists.
 template <std::size_t v, std::size_t B>
-[[gnu::target("avx512f"), gnu::always_inline]] inline void pushHeldRising(HeldCell<B>& h, const CellLanes& l, std::size_t d,
-                                                                          const DiagonalLanes& m)
+[[gnu::target("avx512f"), gnu::always_inline]] inline void keep(HeldCell<B>& h, const PushedBlock& p)
 {
-    if (v > d / 32)
-        return;
-    const std::size_t from = laneBase - d + 16 * v;
-    __m512            lowerX, lowerY;
-    if constexpr (v == 0)
-    {
-        lowerX = _mm512_loadu_ps(l.inX + from);
-        lowerY = _mm512_loadu_ps(l.inY + from);
-    }
-    else
-    {
-        lowerX = h.bx[v - 1];
-        lowerY = h.by[v - 1];
-    }
-    const __m512      bx     = alignLanes<15>(h.bx[v], lowerX);
-    const __m512      by     = alignLanes<15>(h.by[v], lowerY);
-    const __m512i     lane   = _mm512_load_si512(doubledLanes.at + 16 * v);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    const PushedBlock p =
-        pushLanes(_mm512_mask_mov_ps(h.ax[v], handed, bx), _mm512_mask_mov_ps(h.ay[v], handed, by), _mm512_load_ps(l.ar + 16 * v),
-                  _mm512_load_ps(l.a2 + 16 * v), bx, by, _mm512_loadu_ps(l.br + from), _mm512_loadu_ps(l.b2 + from),
-                  _mm512_cmplt_epi32_mask(lane, m.d));
     h.ax[v] = p.ax;
     h.ay[v] = p.ay;
     h.bx[v] = p.bx;
     h.by[v] = p.by;
 }
 
-// pushFallingBlock on block v of a held cell of last bubble `last`, if its
-// lanes are still at work; the blocks go bottom up. The top block's stream
-// takes in lanes past the run.
+// Block v of a held cell on a rising anti-diagonal, if that reaches it; the
+// blocks go top down, as in the lists.
+template <std::size_t v, std::size_t B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushHeldRising(HeldCell<B>& h, const CellLanes& l, std::size_t d,
+                                                                          const DiagonalLanes& m)
+{
+    if (v > d / 32)
+        return;
+    __m512 lowerX, lowerY;
+    if constexpr (v == 0)
+    {
+        lowerX = takenIn(l.inX, d);
+        lowerY = takenIn(l.inY, d);
+    }
+    else
+    {
+        lowerX = h.bx[v - 1];
+        lowerY = h.by[v - 1];
+    }
+    keep<v>(h, pushRising(l, 16 * v, d, m, h.ax[v], h.ay[v], h.bx[v], h.by[v], lowerX, lowerY));
+}
+
+// Block v of a held cell of last bubble `last` on a falling anti-diagonal,
+// if its lanes are still at work; the blocks go bottom up. The top block's
+// stream takes in lanes past the run.
 template <std::size_t v, std::size_t B>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void pushHeldFalling(HeldCell<B>& h, CellLanes& l, std::size_t last,
                                                                            std::size_t d, const DiagonalLanes& m)
 {
     if (v > (last - d / 2) / 16)
         return;
-    const std::size_t aFrom = d - last + 16 * v;
-    const std::size_t bFrom = laneBase - last + 16 * v;
-    const __m512      oldX  = h.ax[v];
-    const __m512      oldY  = h.ay[v];
-    if constexpr (v == 0)
-    {
-        l.fx[aFrom - 1] = _mm512_cvtss_f32(oldX);
-        l.fy[aFrom - 1] = _mm512_cvtss_f32(oldY);
-    }
-    __m512 upperX = oldX, upperY = oldY;
+    __m512 upperX = h.ax[v], upperY = h.ay[v];
     if constexpr (v + 1 < B)
     {
         upperX = h.ax[v + 1];
         upperY = h.ay[v + 1];
     }
-    const __m512i     lane   = _mm512_load_si512(l.doubledFromLast + 16 * v);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    const PushedBlock p =
-        pushLanes(_mm512_mask_mov_ps(alignLanes<1>(upperX, oldX), handed, h.bx[v]),
-                  _mm512_mask_mov_ps(alignLanes<1>(upperY, oldY), handed, h.by[v]), _mm512_loadu_ps(l.ar + aFrom),
-                  _mm512_loadu_ps(l.a2 + aFrom), h.bx[v], h.by[v], _mm512_loadu_ps(l.br + bFrom), _mm512_loadu_ps(l.b2 + bFrom),
-                  _mm512_cmpgt_epi32_mask(lane, m.d));
-    h.ax[v] = p.ax;
-    h.ay[v] = p.ay;
-    h.bx[v] = p.bx;
-    h.by[v] = p.by;
+    keep<v>(h, pushFalling<v == 0>(l, 16 * v, last, d, m, h.ax[v], h.ay[v], upperX, upperY, h.bx[v], h.by[v]));
 }
 
 template <std::size_t B, std::size_t... v>
