@@ -141,6 +141,25 @@ constexpr u64 spareSlots = 3 * spareRun;
     return first + (bubble & (spareRun - 1));
 }
 
+// How many bubbles ahead the fill fetches the lines it will write to.
+constexpr std::size_t fillAhead = 32;
+
+// Fetches the lines where a small listing's four corners would go now. The
+// bubbles come in no order of place, so each write lands in a different run,
+// mostly in a line the cache no longer holds (the runs' current lines add up
+// to far more than the first-level cache): unfetched, every write waits for
+// its line. A corner the listing lacks fetches the line its cell's next
+// bubble will take, which is no waste.
+[[gnu::always_inline]] inline void fetchCornerLines(const u64* out, const u64* cursor, GridListing ahead, u64 columns,
+                                                    u64 cellCount)
+{
+    const u64 cell = ahead.firstCell;
+    __builtin_prefetch(out + cursor[cell]);
+    __builtin_prefetch(out + cursor[cell + 1]);
+    __builtin_prefetch(out + cursor[std::min(cell + columns, cellCount)]);
+    __builtin_prefetch(out + cursor[std::min(cell + columns + 1, cellCount)]);
+}
+
 // Every bubble's listing into `listings`; whether any range is wider or
 // taller than two cells.
 bool listBubbles(const Bubble* bubbles, std::size_t count, u64 columns, u64 rows, GridListing* listings)
@@ -272,6 +291,7 @@ void refreshBubbleGrid(GameState& state)
     for (std::size_t i = 0; i < count; ++i)
     {
         const GridListing listing = listings[i];
+        fetchCornerLines(out, cursor, listings[std::min(i + fillAhead, count - 1)], columns, cellCount);
         if (listing.shape < GridListing::listWide)
         {
             const ListingCorners k      = cornersOf(listing);
