@@ -246,26 +246,22 @@ void refreshBubbleGrid(GameState& state)
     state.gridListsWideBubble = listBubbles(bubbles, count, columns, rows, listings);
 
     // Counts go one slot after their cell's own, into the cursors first. A
-    // range of at most two cells per axis (nearly all of them) counts all
-    // four corners, adding 0 for the ones it lacks: bubbles span one or two
-    // cells per axis about equally often, and a branch on it mispredicts for
-    // every other bubble. The missing corners go to spare slots past the
-    // grid's, a different one for each corner and for each of eight bubbles
-    // in a row: one shared slot would make every bubble wait for the one
-    // before it to add its 0.
+    // range of at most two cells per axis (nearly all of them) is counted
+    // once, by its first cell and shape, with one add where counting its
+    // cells would take up to four to all over the grid; a cell's count is
+    // then what starts in it and what reaches into it from the left, from
+    // above and from above left.
     state.gridCellCursor.assign(cellCount + 1 + spareSlots, 0);
-    u64* tally = state.gridCellCursor.data();
+    state.gridShapeCounts.assign(4 * cellCount, 0);
+    u64* tally  = state.gridCellCursor.data();
+    u32* shapes = state.gridShapeCounts.data();
+    static_assert(GridListing::listRight == 1 && GridListing::listDown == 2 && GridListing::listWide == 4);
     for (std::size_t i = 0; i < count; ++i)
     {
         const GridListing listing = listings[i];
         if (listing.shape < GridListing::listWide)
         {
-            const ListingCorners k     = cornersOf(listing);
-            const u64            spare = spareSlot(cellCount + 1, i);
-            tally[k.cell + 1] += 1;
-            tally[orElse(k.cell + 2, k.right, spare)] += k.right;
-            tally[orElse(k.cell + columns + 1, k.down, spare + spareRun)] += k.down;
-            tally[orElse(k.cell + columns + 2, k.both, spare + 2 * spareRun)] += k.both;
+            ++shapes[4 * listing.firstCell + listing.shape];
             continue;
         }
         if (listing.shape == GridListing::listNone)
@@ -276,8 +272,20 @@ void refreshBubbleGrid(GameState& state)
                 ++tally[r * columns + c + 1];
     }
 
-    for (u64 k = 1; k <= cellCount; ++k)
-        start[k] = start[k - 1] + tally[k];
+    // A range reaches right only inside its row (the last column is as far
+    // as ranges go), so the cell before a row's first one adds nothing.
+    const auto startingIn = [shapes](u64 cell, u32 shape) { return u64{shapes[4 * cell + shape]}; };
+    for (u64 k = 0; k < cellCount; ++k)
+    {
+        u64 reaching = startingIn(k, 0) + startingIn(k, 1) + startingIn(k, 2) + startingIn(k, 3);
+        if (k >= 1)
+            reaching += startingIn(k - 1, 1) + startingIn(k - 1, 3);
+        if (k >= columns)
+            reaching += startingIn(k - columns, 2) + startingIn(k - columns, 3);
+        if (k >= columns + 1)
+            reaching += startingIn(k - columns - 1, 3);
+        start[k + 1] = start[k] + tally[k + 1] + reaching;
+    }
 
     // One spare entry past the end takes the writes for missing corners;
     // the spare cursors point at it and never move.

@@ -51,6 +51,9 @@ struct GameState
     // more than two columns or rows.
     std::vector<GridListing> gridBubbleListings;
     bool                     gridListsWideBubble{false};
+    // Scratch of the rebuild's count: four per cell, how many small
+    // listings start there with each shape.
+    std::vector<u32> gridShapeCounts;
     // Where the collision pass works on copies of a wave's cells.
     collision::Scratch collisionScratch{};
 
