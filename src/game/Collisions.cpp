@@ -677,14 +677,18 @@ struct SixteenWide
 }
 
 // The push of one block of sixteen lanes, A's and B's places given: the
-// pairs in `inRun` are tested and pushed as the rule does.
+// pairs in `inRun` are tested and pushed as the rule does. The lanes in
+// `handed`, outside the run, come out with B's place as A's. Taking it over
+// only at the end keeps the blend out of the chain of pushes from one
+// anti-diagonal to the next, which sets the pace of the pass.
 struct PushedBlock
 {
     __m512 ax, ay, bx, by;
 };
 
 [[gnu::target("avx512f"), gnu::always_inline]] inline PushedBlock pushLanes(__m512 ax, __m512 ay, __m512 ar, __m512 a2, __m512 bx,
-                                                                            __m512 by, __m512 br, __m512 b2, __mmask16 inRun)
+                                                                            __m512 by, __m512 br, __m512 b2, __mmask16 inRun,
+                                                                            __mmask16 handed)
 {
     const __m512    dx    = _mm512_sub_ps(bx, ax);
     const __m512    dy    = _mm512_sub_ps(by, ay);
@@ -700,8 +704,8 @@ struct PushedBlock
     const __m512 pushY   = _mm512_mul_ps(_mm512_mul_ps(_mm512_div_ps(dy, dist), overlap), factor);
     const __m512 aShare  = _mm512_div_ps(b2, sum2);
     const __m512 bShare  = _mm512_div_ps(a2, sum2);
-    return PushedBlock{_mm512_mask_sub_ps(ax, hit, ax, _mm512_mul_ps(pushX, aShare)),
-                       _mm512_mask_sub_ps(ay, hit, ay, _mm512_mul_ps(pushY, aShare)),
+    return PushedBlock{_mm512_mask_sub_ps(_mm512_mask_mov_ps(ax, handed, bx), hit, ax, _mm512_mul_ps(pushX, aShare)),
+                       _mm512_mask_sub_ps(_mm512_mask_mov_ps(ay, handed, by), hit, ay, _mm512_mul_ps(pushY, aShare)),
                        _mm512_mask_add_ps(bx, hit, bx, _mm512_mul_ps(pushX, bShare)),
                        _mm512_mask_add_ps(by, hit, by, _mm512_mul_ps(pushY, bShare))};
 }
@@ -768,9 +772,8 @@ constexpr DoubledLanes doubledLanes = []
     const __m512      by     = alignLanes<15>(oldBy, lowerY);
     const __m512i     lane   = _mm512_load_si512(doubledLanes.at + start);
     const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    return pushLanes(_mm512_mask_mov_ps(ax, handed, bx), _mm512_mask_mov_ps(ay, handed, by), _mm512_load_ps(l.ar + start),
-                     _mm512_load_ps(l.a2 + start), bx, by, _mm512_loadu_ps(l.br + from), _mm512_loadu_ps(l.b2 + from),
-                     _mm512_cmplt_epi32_mask(lane, m.d));
+    return pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by, _mm512_loadu_ps(l.br + from),
+                     _mm512_loadu_ps(l.b2 + from), _mm512_cmplt_epi32_mask(lane, m.d), handed);
 }
 
 // The slots whose lane 15 is where bubble d was when the wave began.
@@ -799,10 +802,9 @@ pushFalling(CellLanes& l, std::size_t start, std::size_t last, std::size_t d, co
     }
     const __m512i   lane   = _mm512_load_si512(l.doubledFromLast + start);
     const __mmask16 handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    return pushLanes(_mm512_mask_mov_ps(alignLanes<1>(upperX, oldX), handed, bx),
-                     _mm512_mask_mov_ps(alignLanes<1>(upperY, oldY), handed, by), _mm512_loadu_ps(l.ar + aFrom),
+    return pushLanes(alignLanes<1>(upperX, oldX), alignLanes<1>(upperY, oldY), _mm512_loadu_ps(l.ar + aFrom),
                      _mm512_loadu_ps(l.a2 + aFrom), bx, by, _mm512_loadu_ps(l.br + bFrom), _mm512_loadu_ps(l.b2 + bFrom),
-                     _mm512_cmpgt_epi32_mask(lane, m.d));
+                     _mm512_cmpgt_epi32_mask(lane, m.d), handed);
 }
 
 // A listed block, its places read from its cell's lanes and stored back.
