@@ -130,9 +130,9 @@ struct ListingCorners
     return ListingCorners{listing.firstCell, right, down, right & down};
 }
 
-// Where a small listing's missing corners are counted and listed: a run of
-// spareRun slots per corner, taken in turn by consecutive bubbles, so that
-// a bubble's write to one does not wait on the bubble just before it.
+// Where the fill writes a small listing's missing corners: a run of
+// spareRun cursors per corner, taken in turn by consecutive bubbles, so
+// that a bubble's write to one does not wait on the bubble just before it.
 constexpr u64 spareRun   = 8;
 constexpr u64 spareSlots = 3 * spareRun;
 
