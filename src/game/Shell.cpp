@@ -44,7 +44,7 @@ void finishFrame(Frame& frame)
     state.frameTime   = frame.deltaClock.restart();
     state.deltaTimeMs = deltaTimeMsFromMicroseconds(state.frameTime.asMicroseconds());
 
-    state.input = frame.pollInput(frame.window);
+    state.input = frame.devices != nullptr ? frame.devices->read(frame.window) : frame.pollInput(frame.window);
     simulateFrame(state, frame.gameResources);
     shopStep(state, frame.gameResources, frame.gui, frame.window, frame.guiFont);
     drawFrame(frame.window, state, frame.renderResources, frame.gui);

@@ -7,6 +7,7 @@
 #include "game/Shop.hpp"
 #include "game/Simulation.hpp"
 #include "platform/ImGuiBinding.hpp"
+#include "platform/RealtimeDevices.hpp"
 #include "platform/TouchInput.hpp"
 #include "platform/Window.hpp"
 
@@ -49,8 +50,10 @@ struct Frame
     ImFont*              guiFont;
     sf::Clock&           fpsClock;
     sf::Clock&           deltaClock;
-    // Tests script the real-time input; the game polls the devices.
+    // Tests script the real-time input; the game polls the devices, in two
+    // requests to the X server when it has its own connection for them.
     RealtimeInput (*pollInput)(const sf::Window&) = &pollRealtimeInput;
+    RealtimeDevices* devices                      = nullptr;
     // Touch events from XInput, when the X server gives them.
     TouchSource* touchSource = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "platform/ImGuiBinding.hpp"
 #include "platform/Mp3Music.hpp"
 #include "platform/PngPreload.hpp"
+#include "platform/RealtimeDevices.hpp"
 #include "platform/SoundBoard.hpp"
 #include "platform/TouchInput.hpp"
 #include "platform/Window.hpp"
@@ -110,6 +111,9 @@ int main()
     // Touch on the window, when the X server offers XInput 2.2; without it
     // the mouse plays as before.
     std::optional<wf::TouchSource> touchSource = wf::TouchSource::create(window.getSystemHandle());
+    // The keys and the mouse, polled every frame; through SFML when no
+    // connection of our own opens.
+    std::optional<wf::RealtimeDevices> devices = wf::RealtimeDevices::open(window.getSystemHandle());
 
     // The GUI binding on the window.
     wf::GuiBinding gui;
@@ -205,6 +209,7 @@ int main()
     // The frame loop, until the window closes or Escape is pressed.
     wf::Frame frame{window, gui, state, gameResources, renderResources, guiFont, fpsClock, deltaClock};
     frame.touchSource = touchSource.has_value() ? &*touchSource : nullptr;
+    frame.devices     = devices.has_value() ? &*devices : nullptr;
     while (wf::runFrame(frame) == wf::FrameResult::Continue)
     {
     }
