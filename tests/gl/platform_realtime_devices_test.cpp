@@ -85,7 +85,9 @@ TEST_F(RealtimeDevicesTest, ReadsWhatSfmlReadsKeyByKey)
         ++step;
         ASSERT_TRUE(xdotool(onWindow(x, y)));
         if (*c.press != '\0')
+        {
             ASSERT_TRUE(xdotool(c.press));
+        }
 
         const wf::RealtimeInput ours  = devices->read(window);
         const wf::RealtimeInput sfmls = wf::pollRealtimeInput(window);
