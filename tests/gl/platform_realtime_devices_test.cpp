@@ -27,7 +27,7 @@ bool xdotool(const std::string& arguments)
 
 void releaseEverything()
 {
-    (void)xdotool("keyup Left keyup Right keyup F4 mouseup 1 mouseup 3");
+    (void)xdotool("keyup Left keyup Right keyup F4 mouseup 1 mouseup 2 mouseup 3");
 }
 
 struct DeviceCase
@@ -42,8 +42,7 @@ class RealtimeDevicesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::system("command -v xdotool >/dev/null") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing; scripts/setup.sh installs it";
         window.create(sf::VideoMode(320, 240), "devices");
         // Far enough from the screen's edges for places outside the window.
         window.setPosition({200, 150});
@@ -106,7 +105,6 @@ TEST_F(RealtimeDevicesTest, ReadsWhatSfmlReadsKeyByKey)
         EXPECT_EQ(sfmls.rightButton, ours.rightButton);
         EXPECT_EQ(sfmls.mousePixel, ours.mousePixel);
         releaseEverything();
-        (void)xdotool("mouseup 2");
     }
 }
 
