@@ -16,9 +16,11 @@ or `convert FILE.png FILE.ppm`). Every command prints one line.
                                        many rows of buttons it holds
   button IMG ROW                    -> "X Y": a point inside the ROW-th button
                                        (0 = top row)
-  white-extent IMG X0 Y0 X1 Y1      -> "LEFT RIGHT" of the first run of columns
-                                       with near-white pixels in the box, i.e.
-                                       of a white text ("-1 -1" when none)
+  white-extent IMG X0 Y0 X1 Y1 [LATER]
+                                    -> "LEFT RIGHT" of the first run of columns
+                                       with near-white pixels in the box (in
+                                       LATER too, when given), i.e. of a white
+                                       text ("-1 -1" when none)
   blue-box IMG Y X0 X1              -> leftmost x on row Y whose colour is the
                                        minimap camera box's pure blue
 """
@@ -140,10 +142,13 @@ def main(argv):
     elif command == "white-extent":
         # The first run of columns holding white, allowing the gaps between
         # letters: a bubble's white highlight further right is not the text.
+        # With a later shot, only what is white in both counts: bubbles
+        # drift, the text stays.
         rows, cols = box(rest[:4])
+        later = Image(rest[4]) if len(rest) > 4 else img
         left = right = -1
         for x in cols:
-            if any(min(img.at(x, y)) >= 235 for y in rows):
+            if any(min(img.at(x, y)) >= 235 and min(later.at(x, y)) >= 235 for y in rows):
                 if left < 0:
                     left = x
                 elif x - right > LETTER_GAP:

@@ -14,8 +14,11 @@ logo_band="383 344 983 424"
 cover=$(play_cover_box start $logo_band)
 play_gt "$cover" 0.5 || play_fail "no logo at the centre at start (only $cover of it differs from the backdrop)"
 
-# ... the money text is short ("$0") and sits at the top-left ...
-set -- $(play_probe white-extent start 10 68 400 104)
+# ... the money text is short ("$0") and sits at the top-left (a bubble's
+# highlight drifting by it is gone a second later) ...
+sleep 1
+play_shot start_later > /dev/null
+set -- $(play_probe white-extent start 10 68 400 104 "$PLAY_TMP/start_later.ppm")
 [ "$1" -ge 14 ] && [ "$1" -le 24 ] || play_fail "money text starts at x=$1, expected about 15"
 [ "$2" -gt "$1" ] && [ "$2" -lt 70 ] || play_fail "money text ends at x=$2: not \"\$0\""
 
