@@ -109,7 +109,10 @@ long atlasAreaOf(FT_Face face, std::uint32_t codePoint, const Config& config)
         height = static_cast<long>(slot->bitmap.rows);
     }
     const long grow = 2 * static_cast<long>(config.outline + 1.f) + 2 + 2 * 2 + 2;
-    if (width < 0 || height < 0 || width > 1000 || height > 1000)
+    // Area alone let through a glyph of 23 x 998 that found no room beside
+    // the others (2027-01-04): each side is held to a quarter of the
+    // atlas's too.
+    if (width < 0 || height < 0 || width + grow > 256 || height + grow > 256)
         return atlasBudget + 1;
     return (width + grow) * (height + grow);
 }
