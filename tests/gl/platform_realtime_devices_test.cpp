@@ -30,6 +30,17 @@ void releaseEverything()
     (void)xdotool("keyup Left keyup Right keyup F4 mouseup 1 mouseup 2 mouseup 3");
 }
 
+void expectSameInput(const wf::RealtimeInput& actual, const wf::RealtimeInput& expected)
+{
+    EXPECT_EQ(actual.leftKey, expected.leftKey);
+    EXPECT_EQ(actual.rightKey, expected.rightKey);
+    EXPECT_EQ(actual.f4Key, expected.f4Key);
+    EXPECT_EQ(actual.leftButton, expected.leftButton);
+    EXPECT_EQ(actual.rightButton, expected.rightButton);
+    EXPECT_EQ(actual.mousePixel, expected.mousePixel);
+    EXPECT_EQ(actual.windowSize, expected.windowSize);
+}
+
 struct DeviceCase
 {
     const char* name;
@@ -88,22 +99,17 @@ TEST_F(RealtimeDevicesTest, ReadsWhatSfmlReadsKeyByKey)
             ASSERT_TRUE(xdotool(c.press));
         }
 
-        const wf::RealtimeInput ours  = devices->read(window);
-        const wf::RealtimeInput sfmls = wf::pollRealtimeInput(window);
-        EXPECT_EQ(ours.leftKey, c.leftKey);
-        EXPECT_EQ(ours.rightKey, c.rightKey);
-        EXPECT_EQ(ours.f4Key, c.f4Key);
-        EXPECT_EQ(ours.leftButton, c.leftButton);
-        EXPECT_EQ(ours.rightButton, c.rightButton);
-        EXPECT_EQ(ours.mousePixel, sf::Vector2i(x, y));
-        EXPECT_EQ(ours.windowSize, window.getSize());
-
-        EXPECT_EQ(sfmls.leftKey, ours.leftKey);
-        EXPECT_EQ(sfmls.rightKey, ours.rightKey);
-        EXPECT_EQ(sfmls.f4Key, ours.f4Key);
-        EXPECT_EQ(sfmls.leftButton, ours.leftButton);
-        EXPECT_EQ(sfmls.rightButton, ours.rightButton);
-        EXPECT_EQ(sfmls.mousePixel, ours.mousePixel);
+        wf::RealtimeInput expected;
+        expected.leftKey             = c.leftKey;
+        expected.rightKey            = c.rightKey;
+        expected.f4Key               = c.f4Key;
+        expected.leftButton          = c.leftButton;
+        expected.rightButton         = c.rightButton;
+        expected.mousePixel          = {x, y};
+        expected.windowSize          = window.getSize();
+        const wf::RealtimeInput ours = devices->read(window);
+        expectSameInput(ours, expected);
+        expectSameInput(wf::pollRealtimeInput(window), ours);
         releaseEverything();
     }
 }
