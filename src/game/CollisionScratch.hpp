@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace wf
+{
+struct Bubble;
+}
+
 namespace wf::collision
 {
 // Where the fast collision pass copies the cells of one wave: each cell's
@@ -24,38 +29,28 @@ inline constexpr std::size_t maxCandidates = maxCells * (maxRun / 2) + 8;
 inline constexpr std::size_t maxBlocks = maxCells * ((maxRun / 2 + 7) / 8);
 
 // The sixteen-wide pass keeps each cell of a wave in lanes (see
-// SixteenWide in Collisions.cpp): A's places and radii by lane, B's places
-// by lane with one block below lane 0, B's radii and the places B's stream
-// takes in backwards from laneBase. A run of n bubbles reads B's radii from
-// laneBase - (n - 1) to laneBase + 14, the places taken in from
-// laneBase - (n - 1) to laneBase + 15, A's places up to lane n / 2 + 31 and
-// its radii up to n + 14.
-inline constexpr std::size_t laneBase  = maxRun - 1;
+// SixteenWide in Collisions.cpp): A's places by lane, B's places by lane
+// with one block below lane 0, and the radii by bubble, from which both A's
+// and B's are read (B's backwards). A run of n bubbles reads radii from 15
+// before its first bubble to 15 past its last and A's places up to lane
+// n / 2 + 31.
 inline constexpr std::size_t laneSlots = (maxRun + 15 + 15) / 16 * 16;
-static_assert(laneBase + 16 <= laneSlots && maxRun + 15 <= laneSlots);
+static_assert(maxRun + 15 <= laneSlots && maxRun / 2 + 32 <= laneSlots);
 
 struct CellLanes
 {
     alignas(64) float ax[laneSlots];
     alignas(64) float ay[laneSlots];
-    alignas(64) float ar[laneSlots];
-    alignas(64) float a2[laneSlots];
     alignas(64) float bx[16 + laneSlots];
     alignas(64) float by[16 + laneSlots];
-    alignas(64) float br[laneSlots]; // bubble k at laneBase - k
-    alignas(64) float b2[laneSlots];
-    // Where bubble k was when the wave began, at laneBase + 15 - k: the
-    // first block's stream takes it in from lane 15 of a block read from
-    // constant slots, as a read of one lane of a block just stored would
-    // wait for the store to land.
-    alignas(64) float inX[laneSlots];
-    alignas(64) float inY[laneSlots];
-    // Where each bubble ended, as it left A's stream.
-    alignas(64) float fx[laneSlots];
-    alignas(64) float fy[laneSlots];
+    alignas(64) float radius[16 + laneSlots]; // bubble k at 16 + k
     // 2 (n - 1 - i) in lane i, which the falling blocks compare with the
     // anti-diagonal to find their pairs and the lane handed over.
     alignas(64) std::int32_t doubledFromLast[laneSlots];
+    // The cell's bubbles, where the stream takes in each bubble's place
+    // when the wave began and where each goes as it leaves.
+    Bubble*    bubbles;
+    const u64* listed;
 };
 
 // A block of sixteen lanes of one of a wave's cells.

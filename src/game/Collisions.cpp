@@ -651,29 +651,41 @@ struct SixteenWide
     static constexpr bool sifts = false; // nor does it read the bound
 };
 
-[[gnu::target("avx512f")]] inline void copyCellToLanes(const GameState& state, const Cell& cell, CellLanes& l)
+[[gnu::target("avx512f")]] inline void copyCellToLanes(GameState& state, const Cell& cell, CellLanes& l)
 {
+    l.bubbles = state.bubbles.data();
+    l.listed  = state.gridCellBubbles.data() + cell.begin;
     for (std::size_t t = 0; t < cell.size; ++t)
-    {
-        const Bubble& b          = state.bubbles[state.gridCellBubbles[cell.begin + t]];
-        const float   r2         = b.radius * b.radius;
-        l.ar[t]                  = b.radius;
-        l.a2[t]                  = r2;
-        l.br[laneBase - t]       = b.radius;
-        l.b2[laneBase - t]       = r2;
-        l.inX[laneBase + 15 - t] = b.position.x;
-        l.inY[laneBase + 15 - t] = b.position.y;
-    }
+        l.radius[16 + t] = l.bubbles[l.listed[t]].radius;
     // Bubble 0 is A from the start; every other bubble reaches A's lanes
     // from B's stream.
-    l.ax[0] = l.inX[laneBase + 15];
-    l.ay[0] = l.inY[laneBase + 15];
+    l.ax[0] = l.bubbles[l.listed[0]].position.x;
+    l.ay[0] = l.bubbles[l.listed[0]].position.y;
     // The falling blocks reach lane n / 2 + 15 at most.
     const __m512i down = _mm512_set_epi32(-30, -28, -26, -24, -22, -20, -18, -16, -14, -12, -10, -8, -6, -4, -2, 0);
     const int     last = static_cast<int>(cell.size) - 1;
     for (std::size_t lane = 0; lane < cell.size / 2 + 16; lane += 16)
         _mm512_store_si512(l.doubledFromLast + lane,
                            _mm512_add_epi32(down, _mm512_set1_epi32(2 * (last - static_cast<int>(lane)))));
+}
+
+// The radii of bubbles `first` to first + 15 in lanes 0 to 15, and of
+// bubbles `last` down to last - 15. Squared in the lanes, they are the
+// rule's own squares: one product, rounded once. A cell's copy is its radii
+// alone: B's are read backwards from them, and the places are taken in from
+// the bubbles and given back to them. Copying the radii both ways, their
+// squares and the places took six stores a bubble at every wave; with one,
+// the pass at 50,000 bubbles took 1,890 to 1,953 us against 1,933 to 2,042
+// (medians of 200 passes, four runs of each alternated, on a Zen 5).
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 radiiFrom(const CellLanes& l, std::size_t first)
+{
+    return _mm512_loadu_ps(l.radius + 16 + first);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 radiiDownFrom(const CellLanes& l, std::size_t last)
+{
+    const __m512i backwards = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm512_maskz_permutexvar_ps(0xFFFF, backwards, _mm512_loadu_ps(l.radius + 16 + last - 15));
 }
 
 // The push of one block of sixteen lanes, A's and B's places given: the
@@ -757,8 +769,8 @@ constexpr DoubledLanes doubledLanes = []
 // Anti-diagonal d < n of a cell of n bubbles, the block from lane
 // `start`: lane i holds pair (i, d - i) up to i = (d - 1) / 2. A keeps its
 // lanes; B's stream moves up one, taking in lane 15 of `lowerX`, `lowerY`
-// (the block below as it was, or for the first block slots whose lane 15
-// is bubble d: takenIn); where d is even, lane d / 2 is bubble d / 2,
+// (the block below as it was, or for the first block bubble d where the
+// wave found it: takenIn); where d is even, lane d / 2 is bubble d / 2,
 // which the stream hands to A. Nothing here branches on the bubbles or the
 // block: a mispredicted branch would stall behind the pushes of the
 // anti-diagonal before.
@@ -767,44 +779,52 @@ constexpr DoubledLanes doubledLanes = []
                                                                              __m512 oldBx, __m512 oldBy, __m512 lowerX,
                                                                              __m512 lowerY)
 {
-    const std::size_t from   = laneBase - d + start; // B's radii
-    const __m512      bx     = alignLanes<15>(oldBx, lowerX);
-    const __m512      by     = alignLanes<15>(oldBy, lowerY);
-    const __m512i     lane   = _mm512_load_si512(doubledLanes.at + start);
-    const __mmask16   handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    return pushLanes(ax, ay, _mm512_load_ps(l.ar + start), _mm512_load_ps(l.a2 + start), bx, by, _mm512_loadu_ps(l.br + from),
-                     _mm512_loadu_ps(l.b2 + from), _mm512_cmplt_epi32_mask(lane, m.d), handed);
+    const __m512    bx     = alignLanes<15>(oldBx, lowerX);
+    const __m512    by     = alignLanes<15>(oldBy, lowerY);
+    const __m512i   lane   = _mm512_load_si512(doubledLanes.at + start);
+    const __mmask16 handed = _mm512_cmpeq_epi32_mask(lane, m.d);
+    const __m512    ar     = radiiFrom(l, start);
+    const __m512    br     = radiiDownFrom(l, d - start);
+    return pushLanes(ax, ay, ar, _mm512_mul_ps(ar, ar), bx, by, br, _mm512_mul_ps(br, br), _mm512_cmplt_epi32_mask(lane, m.d),
+                     handed);
 }
 
-// The slots whose lane 15 is where bubble d was when the wave began.
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 takenIn(const float* in, std::size_t d)
+// Where bubble d of the cell was when the wave began, in every lane: no
+// earlier wave is still writing it, and in this one it is taken in before
+// anything moves it. Read from the bubble itself, as a read of one lane of
+// a block just stored would wait for the store to land.
+struct TakenIn
 {
-    return _mm512_loadu_ps(in + laneBase - d);
+    __m512 x, y;
+};
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline TakenIn takenIn(const CellLanes& l, std::size_t d)
+{
+    const Bubble& b = l.bubbles[l.listed[d]];
+    return TakenIn{_mm512_set1_ps(b.position.x), _mm512_set1_ps(b.position.y)};
 }
 
 // Anti-diagonal d >= n, the block from lane `start` of a cell of last
 // bubble `last`: lane i now holds pair (f + i, n - 1 - i), f = d - (n - 1),
 // while n - 1 - i > d / 2. B stays in its lanes and A's stream moves down
 // one, taking in lane 0 of `upperX`, `upperY` (the block above as it was);
-// in the first block, bubble f - 1, done, leaves it at lane 0 for fx, fy.
+// in the first block, bubble f - 1, done, leaves it at lane 0 for its
+// place in the bubble array: no other cell of the wave lists it.
 // Where d is even, bubble d / 2 goes from B to A in lane n - 1 - d / 2.
 template <bool first>
 [[gnu::target("avx512f"), gnu::always_inline]] inline PushedBlock
 pushFalling(CellLanes& l, std::size_t start, std::size_t last, std::size_t d, const DiagonalLanes& m, __m512 oldX, __m512 oldY,
             __m512 upperX, __m512 upperY, __m512 bx, __m512 by)
 {
-    const std::size_t aFrom = d - last + start; // A's radii
-    const std::size_t bFrom = laneBase - last + start;
+    const std::size_t aFrom = d - last + start; // A's first bubble
     if constexpr (first)
-    {
-        l.fx[aFrom - 1] = _mm512_cvtss_f32(oldX);
-        l.fy[aFrom - 1] = _mm512_cvtss_f32(oldY);
-    }
+        l.bubbles[l.listed[aFrom - 1]].position = {_mm512_cvtss_f32(oldX), _mm512_cvtss_f32(oldY)};
     const __m512i   lane   = _mm512_load_si512(l.doubledFromLast + start);
     const __mmask16 handed = _mm512_cmpeq_epi32_mask(lane, m.d);
-    return pushLanes(alignLanes<1>(upperX, oldX), alignLanes<1>(upperY, oldY), _mm512_loadu_ps(l.ar + aFrom),
-                     _mm512_loadu_ps(l.a2 + aFrom), bx, by, _mm512_loadu_ps(l.br + bFrom), _mm512_loadu_ps(l.b2 + bFrom),
-                     _mm512_cmpgt_epi32_mask(lane, m.d), handed);
+    const __m512    ar     = radiiFrom(l, aFrom);
+    const __m512    br     = radiiDownFrom(l, last - start);
+    return pushLanes(alignLanes<1>(upperX, oldX), alignLanes<1>(upperY, oldY), ar, _mm512_mul_ps(ar, ar), bx, by, br,
+                     _mm512_mul_ps(br, br), _mm512_cmpgt_epi32_mask(lane, m.d), handed);
 }
 
 // A listed block, its places read from its cell's lanes and stored back.
@@ -812,13 +832,16 @@ template <bool first>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void pushRisingBlock(const LaneBlock& block, std::size_t d,
                                                                            const DiagonalLanes& m)
 {
-    CellLanes&        l      = *block.lanes;
-    const std::size_t start  = block.start;
-    const __m512      lowerX = first ? takenIn(l.inX, d) : _mm512_load_ps(l.bx + start);
-    const __m512      lowerY = first ? takenIn(l.inY, d) : _mm512_load_ps(l.by + start);
+    CellLanes&        l     = *block.lanes;
+    const std::size_t start = block.start;
+    TakenIn           lower;
+    if constexpr (first)
+        lower = takenIn(l, d);
+    else
+        lower = TakenIn{_mm512_load_ps(l.bx + start), _mm512_load_ps(l.by + start)};
     storeBlock(l, start,
                pushRising(l, start, d, m, _mm512_load_ps(l.ax + start), _mm512_load_ps(l.ay + start),
-                          _mm512_load_ps(l.bx + 16 + start), _mm512_load_ps(l.by + 16 + start), lowerX, lowerY));
+                          _mm512_load_ps(l.bx + 16 + start), _mm512_load_ps(l.by + 16 + start), lower.x, lower.y));
 }
 
 template <bool first>
@@ -918,8 +941,9 @@ template <std::size_t v, std::size_t B>
     __m512 lowerX, lowerY;
     if constexpr (v == 0)
     {
-        lowerX = takenIn(l.inX, d);
-        lowerY = takenIn(l.inY, d);
+        const TakenIn in = takenIn(l, d);
+        lowerX           = in.x;
+        lowerY           = in.y;
     }
     else
     {
@@ -1016,10 +1040,8 @@ template <std::size_t held>
         const Cell&       cell = s.cells[w];
         const CellLanes&  l    = s.lanes[w];
         const std::size_t n    = cell.size;
-        // Bubbles up to n - 3 left A's stream for fx, fy; n - 2 is the last
-        // in it, n - 1 the last in B's lanes.
-        for (std::size_t t = 0; t + 2 < n; ++t)
-            state.bubbles[state.gridCellBubbles[cell.begin + t]].position = {l.fx[t], l.fy[t]};
+        // Bubbles up to n - 3 went back as they left A's stream; n - 2 is
+        // the last in it, n - 1 the last in B's lanes.
         state.bubbles[state.gridCellBubbles[cell.begin + n - 2]].position = {l.ax[0], l.ay[0]};
         state.bubbles[state.gridCellBubbles[cell.begin + n - 1]].position = {l.bx[16], l.by[16]};
     }
