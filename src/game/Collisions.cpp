@@ -990,7 +990,9 @@ template <std::size_t B, std::size_t... v>
 // to its cells' lanes at the end. At 50,000 bubbles the pass took 1,722 to
 // 1,786 us against 1,791 to 1,820 without (four runs of each, alternated,
 // on a Zen 5), and in the game the main thread's frame took 0.97 of its
-// time without (12 stretches of 1,000 frames, 0.96 to 0.99).
+// time without (12 stretches of 1,000 frames, 0.96 to 0.99). Pairing the
+// held cell too with one left over (in the waves of six cells) took the
+// pass from 1,729 to 1,744 us to 1,688 to 1,720.
 constexpr std::size_t openingEnd = 15;
 
 struct OpeningPair
@@ -1031,16 +1033,18 @@ struct OpeningPair
     p                          = OpeningPair{pushed.ax, pushed.ay, pushed.bx, pushed.by};
 }
 
-[[gnu::target("avx512f"), gnu::always_inline]] inline void givePairBack(const OpeningPair& p, CellLanes& low, CellLanes& high)
+// A half of a pair back into lanes 0 to 7 of its cell's first block.
+[[gnu::target("avx512f"), gnu::always_inline]] inline void giveHalfBack(CellLanes& l, const OpeningPair& half)
 {
-    _mm512_mask_store_ps(low.ax, 0x00FF, p.ax);
-    _mm512_mask_store_ps(low.ay, 0x00FF, p.ay);
-    _mm512_mask_store_ps(low.bx + 16, 0x00FF, p.bx);
-    _mm512_mask_store_ps(low.by + 16, 0x00FF, p.by);
-    _mm512_mask_store_ps(high.ax, 0x00FF, upperHalf(p.ax));
-    _mm512_mask_store_ps(high.ay, 0x00FF, upperHalf(p.ay));
-    _mm512_mask_store_ps(high.bx + 16, 0x00FF, upperHalf(p.bx));
-    _mm512_mask_store_ps(high.by + 16, 0x00FF, upperHalf(p.by));
+    _mm512_mask_store_ps(l.ax, 0x00FF, half.ax);
+    _mm512_mask_store_ps(l.ay, 0x00FF, half.ay);
+    _mm512_mask_store_ps(l.bx + 16, 0x00FF, half.bx);
+    _mm512_mask_store_ps(l.by + 16, 0x00FF, half.by);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline OpeningPair upperHalf(const OpeningPair& p)
+{
+    return OpeningPair{upperHalf(p.ax), upperHalf(p.ay), upperHalf(p.bx), upperHalf(p.by)};
 }
 
 // The blocks of the lists on anti-diagonal d.
@@ -1058,21 +1062,27 @@ struct OpeningPair
 
 // Anti-diagonals 1 to openingEnd of a wave whose cells 1 and 2, 3 and 4,
 // up to `pairs` pairs, share blocks (their runs longer than openingEnd, so
-// that they still rise there), the first cell held, the others from the
-// lists.
-template <std::size_t pairs, std::size_t B>
+// that they still rise there), and with `heldPaired` the first cell, held,
+// and the one after the pairs too; the others come from the lists. A held
+// cell has only its first block there, which goes back to the registers.
+template <std::size_t pairs, bool heldPaired, std::size_t B>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void openWave(Scratch& s, HeldCell<B>& h)
 {
-    OpeningPair       p[pairs];
-    alignas(64) float ar[pairs][16]; // A's radii: bubbles 0 to 7 of each half
-    for (std::size_t k = 0; k < pairs; ++k)
+    constexpr std::size_t count = pairs + (heldPaired ? 1 : 0);
+    // Pair k's cells: the held one last.
+    const auto low  = [](std::size_t k) { return k < pairs ? 1 + 2 * k : 0; };
+    const auto high = [](std::size_t k) { return k < pairs ? 2 + 2 * k : 1 + 2 * pairs; };
+
+    OpeningPair       p[count];
+    alignas(64) float ar[count][16]; // A's radii: bubbles 0 to 7 of each half
+    for (std::size_t k = 0; k < count; ++k)
     {
-        const CellLanes& low  = s.lanes[1 + 2 * k];
-        const CellLanes& high = s.lanes[2 + 2 * k];
-        p[k].ax               = halves(_mm512_set1_ps(low.ax[0]), _mm512_set1_ps(high.ax[0]));
-        p[k].ay               = halves(_mm512_set1_ps(low.ay[0]), _mm512_set1_ps(high.ay[0]));
+        const CellLanes& l = s.lanes[low(k)];
+        const CellLanes& u = s.lanes[high(k)];
+        p[k].ax            = halves(_mm512_set1_ps(l.ax[0]), _mm512_set1_ps(u.ax[0]));
+        p[k].ay            = halves(_mm512_set1_ps(l.ay[0]), _mm512_set1_ps(u.ay[0]));
         p[k].bx = p[k].by = _mm512_setzero_ps();
-        _mm512_store_ps(ar[k], halves(_mm512_loadu_ps(low.radius + 16), _mm512_loadu_ps(high.radius + 8)));
+        _mm512_store_ps(ar[k], halves(_mm512_loadu_ps(l.radius + 16), _mm512_loadu_ps(u.radius + 8)));
     }
     CellLanes&        first  = s.lanes[0];
     const std::size_t n      = s.cells[0].size;
@@ -1080,15 +1090,27 @@ template <std::size_t pairs, std::size_t B>
     for (std::size_t d = 1; d <= openingEnd; ++d)
     {
         if (d == relist)
-            relist = listBlocks(s, d, 1 + 2 * pairs);
+            relist = listBlocks(s, d, 1 + 2 * pairs + (heldPaired ? 1 : 0));
         const DiagonalLanes m = diagonalLanes(d);
-        pushHeld(h, first, n, d, m, std::make_index_sequence<B>{});
-        for (std::size_t k = 0; k < pairs; ++k)
-            pushOpeningPair(p[k], s.lanes[1 + 2 * k], s.lanes[2 + 2 * k], _mm512_load_ps(ar[k]), d);
+        if constexpr (!heldPaired)
+            pushHeld(h, first, n, d, m, std::make_index_sequence<B>{});
+        for (std::size_t k = 0; k < count; ++k)
+            pushOpeningPair(p[k], s.lanes[low(k)], s.lanes[high(k)], _mm512_load_ps(ar[k]), d);
         pushListed(s, d, m);
     }
-    for (std::size_t k = 0; k < pairs; ++k)
-        givePairBack(p[k], s.lanes[1 + 2 * k], s.lanes[2 + 2 * k]);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        if (k < pairs)
+            giveHalfBack(s.lanes[low(k)], p[k]);
+        else
+        {
+            h.ax[0] = p[k].ax;
+            h.ay[0] = p[k].ay;
+            h.bx[0] = p[k].bx;
+            h.by[0] = p[k].by;
+        }
+        giveHalfBack(s.lanes[high(k)], upperHalf(p[k]));
+    }
 }
 
 // Works through a wave's collected cells, the first of them held in
@@ -1108,17 +1130,23 @@ template <std::size_t held>
     {
         // Longest first: cells 1 and 2, 3 and 4, 5 and 6 pair up while both
         // are long enough.
+        // A cell left over pairs with the held one.
         std::size_t pairs = 0;
         while (pairs < 3 && 2 + 2 * pairs < s.cellCount && s.cells[2 + 2 * pairs].size > openingEnd)
             ++pairs;
-        switch (pairs)
+        const bool heldPaired = 1 + 2 * pairs < s.cellCount && s.cells[1 + 2 * pairs].size > openingEnd;
+        switch (pairs * 2 + (heldPaired ? 1 : 0))
         {
-            case 1: openWave<1>(s, h); break;
-            case 2: openWave<2>(s, h); break;
-            case 3: openWave<3>(s, h); break;
+            case 1: openWave<0, true>(s, h); break;
+            case 2: openWave<1, false>(s, h); break;
+            case 3: openWave<1, true>(s, h); break;
+            case 4: openWave<2, false>(s, h); break;
+            case 5: openWave<2, true>(s, h); break;
+            case 6: openWave<3, false>(s, h); break;
+            case 7: openWave<3, true>(s, h); break;
             default: break;
         }
-        if (pairs != 0)
+        if (pairs != 0 || heldPaired)
             from = openingEnd + 1;
     }
     std::size_t relist = from;
