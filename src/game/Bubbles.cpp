@@ -11,7 +11,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace wf
@@ -116,6 +116,113 @@ struct FourListings
 }
 #endif
 
+#if defined(__SSE2__)
+// listFour sixteen bubbles at a time, where the processor has AVX-512: the
+// same operations lane for lane, so the same listings. At 50,000 bubbles
+// the listing had about a fifth of the rebuild's samples in the game; with
+// this, BM_RefreshBubbleGrid/50000 took 230 to 232 us against 270 to 273,
+// and /10000 45.5 against 54.2 to 54.9 (one core of a Zen 5, alternated).
+struct SixteenBubbles
+{
+    __m512 x, y, radius;
+};
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline SixteenBubbles loadSixteenBubbles(const Bubble* b)
+{
+    static_assert(sizeof(Bubble) == 32 && offsetof(Bubble, position) == 0 && offsetof(Bubble, radius) == 20);
+    // Two bubbles a register; first x, y and the radius of four bubbles in
+    // lanes 0 to 3, 4 to 7 and 8 to 11, then of eight, then of sixteen.
+    const __m512i fourOfTwo = _mm512_set_epi32(0, 0, 0, 0, 29, 21, 13, 5, 25, 17, 9, 1, 24, 16, 8, 0);
+    __m512        four[4];
+    for (int k = 0; k < 4; ++k)
+        four[k] = _mm512_maskz_permutex2var_ps(0xFFFF, _mm512_loadu_ps(&b[4 * k].position.x), fourOfTwo,
+                                               _mm512_loadu_ps(&b[4 * k + 2].position.x));
+    const __m512i placesOfEight = _mm512_set_epi32(23, 22, 21, 20, 7, 6, 5, 4, 19, 18, 17, 16, 3, 2, 1, 0);
+    const __m512i radiiOfEight  = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 27, 26, 25, 24, 11, 10, 9, 8);
+    const __m512  placesLow     = _mm512_maskz_permutex2var_ps(0xFFFF, four[0], placesOfEight, four[1]);
+    const __m512  placesHigh    = _mm512_maskz_permutex2var_ps(0xFFFF, four[2], placesOfEight, four[3]);
+    const __m512  radiiLow      = _mm512_maskz_permutex2var_ps(0xFFFF, four[0], radiiOfEight, four[1]);
+    const __m512  radiiHigh     = _mm512_maskz_permutex2var_ps(0xFFFF, four[2], radiiOfEight, four[3]);
+    return SixteenBubbles{_mm512_maskz_shuffle_f32x4(0xFFFF, placesLow, placesHigh, _MM_SHUFFLE(1, 0, 1, 0)),
+                          _mm512_maskz_shuffle_f32x4(0xFFFF, placesLow, placesHigh, _MM_SHUFFLE(3, 2, 3, 2)),
+                          _mm512_maskz_shuffle_f32x4(0xFFFF, radiiLow, radiiHigh, _MM_SHUFFLE(1, 0, 1, 0))};
+}
+
+// The zero-masked forms give the same results; GCC 12's unmasked ones
+// start from a self-initialised register and warn.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 min(__m512 a, __m512 b)
+{
+    return _mm512_maskz_min_ps(0xFFFF, a, b);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 max(__m512 a, __m512 b)
+{
+    return _mm512_maskz_max_ps(0xFFFF, a, b);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i truncated(__m512 a)
+{
+    return _mm512_maskz_cvttps_epi32(0xFFFF, a);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 toFloat(__m512i a)
+{
+    return _mm512_maskz_cvtepi32_ps(0xFFFF, a);
+}
+
+// Listings from i on, sixteen at a time, while sixteen are left; moves i
+// on past them and returns whether any is wide.
+[[gnu::target("avx512f")]] bool listSixteenAtATime(const Bubble* bubbles, std::size_t count, u64 columns, u64 rows,
+                                                   GridListing* listings, std::size_t& i)
+{
+    const __m512  columnsF = _mm512_set1_ps(static_cast<float>(columns));
+    const __m512  rowsF    = _mm512_set1_ps(static_cast<float>(rows));
+    const __m512  scale    = _mm512_set1_ps(cellScale);
+    const __m512  zero     = _mm512_setzero_ps();
+    const __m512  minus    = _mm512_set1_ps(-1.f);
+    const __m512  one      = _mm512_set1_ps(1.f);
+    const __m512i one32    = _mm512_set1_epi32(1);
+    const __m512i wideF    = _mm512_set1_epi32(GridListing::listWide);
+    const __m512i firstOf  = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+    const __m512i secondOf = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+    __mmask16     anyWide  = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const auto [x, y, r] = loadSixteenBubbles(bubbles + i);
+        // max(v, bound) gives bound when v is NaN, as in listFour.
+        const __m512i firstColumn = truncated(min(max(_mm512_mul_ps(_mm512_sub_ps(x, r), scale), zero), columnsF));
+        const __m512i lastColumn =
+            truncated(min(max(_mm512_mul_ps(_mm512_add_ps(x, r), scale), minus), _mm512_sub_ps(columnsF, one)));
+        const __m512i firstRow = truncated(min(max(_mm512_mul_ps(_mm512_sub_ps(y, r), scale), zero), rowsF));
+        const __m512i lastRow  = truncated(min(max(_mm512_mul_ps(_mm512_add_ps(y, r), scale), minus), _mm512_sub_ps(rowsF, one)));
+
+        const __m512i   width  = _mm512_sub_epi32(lastColumn, firstColumn);
+        const __m512i   height = _mm512_sub_epi32(lastRow, firstRow);
+        const __mmask16 empty =
+            _mm512_cmplt_epi32_mask(width, _mm512_setzero_si512()) | _mm512_cmplt_epi32_mask(height, _mm512_setzero_si512());
+        const __mmask16 wide  = _mm512_cmpgt_epi32_mask(width, one32) | _mm512_cmpgt_epi32_mask(height, one32);
+        const __m512i   small = _mm512_add_epi32(
+              _mm512_and_si512(width, _mm512_set1_epi32(GridListing::listRight)),
+              _mm512_and_si512(_mm512_maskz_slli_epi32(0xFFFF, height, 1), _mm512_set1_epi32(GridListing::listDown)));
+        const __m512i shape =
+            _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(small, wide, wideF), empty, _mm512_set1_epi32(GridListing::listNone));
+        const __m512i cell = _mm512_maskz_cvttps_epi32(
+            static_cast<__mmask16>(~empty), _mm512_add_ps(_mm512_mul_ps(toFloat(firstRow), columnsF), toFloat(firstColumn)));
+        static_assert(sizeof(GridListing) == 8 && offsetof(GridListing, shape) == 4);
+        _mm512_storeu_si512(listings + i, _mm512_maskz_permutex2var_epi32(0xFFFF, cell, firstOf, shape));
+        _mm512_storeu_si512(listings + i + 8, _mm512_maskz_permutex2var_epi32(0xFFFF, cell, secondOf, shape));
+        anyWide |= _mm512_cmpeq_epi32_mask(shape, wideF);
+    }
+    return anyWide != 0;
+}
+
+bool hasSixteenWideListing()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
+}
+#endif
+
 // The cells right of, below and diagonally from a small listing's first
 // cell, each 1 when the listing covers it and 0 when not.
 struct ListingCorners
@@ -170,6 +277,8 @@ bool listBubbles(const Bubble* bubbles, std::size_t count, u64 columns, u64 rows
     // Cell indices below 2^24 are exact in floats.
     if (columns * rows < (u64{1} << 24))
     {
+        if (hasSixteenWideListing())
+            wide = listSixteenAtATime(bubbles, count, columns, rows, listings, i);
         const __m128 columnsF = _mm_set1_ps(static_cast<float>(columns));
         const __m128 rowsF    = _mm_set1_ps(static_cast<float>(rows));
         __m128i      anyWide  = _mm_setzero_si128();
@@ -181,7 +290,7 @@ bool listBubbles(const Bubble* bubbles, std::size_t count, u64 columns, u64 rows
             _mm_storeu_si128(reinterpret_cast<__m128i*>(listings + i + 2), _mm_unpackhi_epi32(four.cell, four.shape));
             anyWide = _mm_or_si128(anyWide, _mm_cmpeq_epi32(four.shape, _mm_set1_epi32(GridListing::listWide)));
         }
-        wide = _mm_movemask_epi8(anyWide) != 0;
+        wide = wide || _mm_movemask_epi8(anyWide) != 0;
     }
 #endif
     for (; i < count; ++i)
