@@ -1064,9 +1064,13 @@ struct OpeningPair
 // up to `pairs` pairs, share blocks (their runs longer than openingEnd, so
 // that they still rise there), and with `heldPaired` the first cell, held,
 // and the one after the pairs too; the others come from the lists. A held
-// cell has only its first block there, which goes back to the registers.
-template <std::size_t pairs, bool heldPaired, std::size_t B>
-[[gnu::target("avx512f"), gnu::always_inline]] inline void openWave(Scratch& s, HeldCell<B>& h)
+// cell has only its first block there: it comes in as `held` and goes
+// back as the result. Kept out of workLanes, which it slowed where
+// inlined: with it inlined and taking the held cell's blocks by reference,
+// the pass at 10,000 bubbles took 329 to 331 us against 241 to 245 before
+// it (one core of a Zen 5), and 236 like this.
+template <std::size_t pairs, bool heldPaired>
+[[gnu::target("avx512f"), gnu::noinline]] OpeningPair openWave(Scratch& s, OpeningPair held)
 {
     constexpr std::size_t count = pairs + (heldPaired ? 1 : 0);
     // Pair k's cells: the held one last.
@@ -1093,7 +1097,11 @@ template <std::size_t pairs, bool heldPaired, std::size_t B>
             relist = listBlocks(s, d, 1 + 2 * pairs + (heldPaired ? 1 : 0));
         const DiagonalLanes m = diagonalLanes(d);
         if constexpr (!heldPaired)
-            pushHeld(h, first, n, d, m, std::make_index_sequence<B>{});
+        {
+            HeldCell<1> h{{held.ax}, {held.ay}, {held.bx}, {held.by}};
+            pushHeld(h, first, n, d, m, std::make_index_sequence<1>{});
+            held = OpeningPair{h.ax[0], h.ay[0], h.bx[0], h.by[0]};
+        }
         for (std::size_t k = 0; k < count; ++k)
             pushOpeningPair(p[k], s.lanes[low(k)], s.lanes[high(k)], _mm512_load_ps(ar[k]), d);
         pushListed(s, d, m);
@@ -1103,14 +1111,10 @@ template <std::size_t pairs, bool heldPaired, std::size_t B>
         if (k < pairs)
             giveHalfBack(s.lanes[low(k)], p[k]);
         else
-        {
-            h.ax[0] = p[k].ax;
-            h.ay[0] = p[k].ay;
-            h.bx[0] = p[k].bx;
-            h.by[0] = p[k].by;
-        }
+            held = p[k];
         giveHalfBack(s.lanes[high(k)], upperHalf(p[k]));
     }
+    return held;
 }
 
 // Works through a wave's collected cells, the first of them held in
@@ -1134,20 +1138,28 @@ template <std::size_t held>
         std::size_t pairs = 0;
         while (pairs < 3 && 2 + 2 * pairs < s.cellCount && s.cells[2 + 2 * pairs].size > openingEnd)
             ++pairs;
-        const bool heldPaired = 1 + 2 * pairs < s.cellCount && s.cells[1 + 2 * pairs].size > openingEnd;
+        const bool        heldPaired = 1 + 2 * pairs < s.cellCount && s.cells[1 + 2 * pairs].size > openingEnd;
+        const OpeningPair held0{h.ax[0], h.ay[0], h.bx[0], h.by[0]};
+        OpeningPair       opened = held0;
         switch (pairs * 2 + (heldPaired ? 1 : 0))
         {
-            case 1: openWave<0, true>(s, h); break;
-            case 2: openWave<1, false>(s, h); break;
-            case 3: openWave<1, true>(s, h); break;
-            case 4: openWave<2, false>(s, h); break;
-            case 5: openWave<2, true>(s, h); break;
-            case 6: openWave<3, false>(s, h); break;
-            case 7: openWave<3, true>(s, h); break;
+            case 1: opened = openWave<0, true>(s, held0); break;
+            case 2: opened = openWave<1, false>(s, held0); break;
+            case 3: opened = openWave<1, true>(s, held0); break;
+            case 4: opened = openWave<2, false>(s, held0); break;
+            case 5: opened = openWave<2, true>(s, held0); break;
+            case 6: opened = openWave<3, false>(s, held0); break;
+            case 7: opened = openWave<3, true>(s, held0); break;
             default: break;
         }
         if (pairs != 0 || heldPaired)
-            from = openingEnd + 1;
+        {
+            from    = openingEnd + 1;
+            h.ax[0] = opened.ax;
+            h.ay[0] = opened.ay;
+            h.bx[0] = opened.bx;
+            h.by[0] = opened.by;
+        }
     }
     std::size_t relist = from;
     for (std::size_t d = from; d <= lastDiagonal; ++d)
