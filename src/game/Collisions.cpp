@@ -1067,7 +1067,7 @@ struct OpeningPair
 // cell has only its first block there: it comes in as `held` and goes
 // back as the result. Kept out of workLanes, which it slowed where
 // inlined: with it inlined and taking the held cell's blocks by reference,
-// the pass at 10,000 bubbles took 329 to 331 us against 241 to 245 before
+// the pass at 10,000 bubbles took 329 to 331 us against 238 to 245 before
 // it (one core of a Zen 5), and 236 like this.
 template <std::size_t pairs, bool heldPaired>
 [[gnu::target("avx512f"), gnu::noinline]] OpeningPair openWave(Scratch& s, OpeningPair held)
