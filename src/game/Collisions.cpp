@@ -1133,8 +1133,7 @@ template <std::size_t held>
     if constexpr (held != 0)
     {
         // Longest first: cells 1 and 2, 3 and 4, 5 and 6 pair up while both
-        // are long enough.
-        // A cell left over pairs with the held one.
+        // are long enough, and a cell left over pairs with the held one.
         std::size_t pairs = 0;
         while (pairs < 3 && 2 + 2 * pairs < s.cellCount && s.cells[2 + 2 * pairs].size > openingEnd)
             ++pairs;
