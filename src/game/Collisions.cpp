@@ -995,11 +995,6 @@ template <std::size_t B, std::size_t... v>
 // pass from 1,729 to 1,744 us to 1,688 to 1,720.
 constexpr std::size_t openingEnd = 15;
 
-struct OpeningPair
-{
-    __m512 ax, ay, bx, by;
-};
-
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512 halves(__m512 low, __m512 high)
 {
     return _mm512_mask_blend_ps(0xFF00, low, high);
@@ -1011,7 +1006,7 @@ struct OpeningPair
     return alignLanes<8>(pair, pair);
 }
 
-[[gnu::target("avx512f"), gnu::always_inline]] inline void pushOpeningPair(OpeningPair& p, const CellLanes& low,
+[[gnu::target("avx512f"), gnu::always_inline]] inline void pushOpeningPair(PushedBlock& p, const CellLanes& low,
                                                                            const CellLanes& high, const __m512& ar, std::size_t d)
 {
     // Lane 0 of each half takes in the half's bubble d, lanes 1 to 7 the
@@ -1027,14 +1022,13 @@ struct OpeningPair
         _mm512_maskz_permutex2var_ps(0xFFFF, _mm512_loadu_ps(low.radius + 1 + d), down, _mm512_loadu_ps(high.radius + 1 + d));
     const __m512i lanes =
         _mm512_set_epi32(14, 12, 10, 8, 6, 4, 2, 0, 14, 12, 10, 8, 6, 4, 2, 0); // twice each lane's number in its half
-    const __m512i     diagonal = _mm512_set1_epi32(static_cast<int>(d));
-    const PushedBlock pushed   = pushLanes(p.ax, p.ay, ar, _mm512_mul_ps(ar, ar), bx, by, br, _mm512_mul_ps(br, br),
-                                           _mm512_cmplt_epi32_mask(lanes, diagonal), _mm512_cmpeq_epi32_mask(lanes, diagonal));
-    p                          = OpeningPair{pushed.ax, pushed.ay, pushed.bx, pushed.by};
+    const __m512i diagonal = _mm512_set1_epi32(static_cast<int>(d));
+    p                      = pushLanes(p.ax, p.ay, ar, _mm512_mul_ps(ar, ar), bx, by, br, _mm512_mul_ps(br, br),
+                                       _mm512_cmplt_epi32_mask(lanes, diagonal), _mm512_cmpeq_epi32_mask(lanes, diagonal));
 }
 
 // A half of a pair back into lanes 0 to 7 of its cell's first block.
-[[gnu::target("avx512f"), gnu::always_inline]] inline void giveHalfBack(CellLanes& l, const OpeningPair& half)
+[[gnu::target("avx512f"), gnu::always_inline]] inline void giveHalfBack(CellLanes& l, const PushedBlock& half)
 {
     _mm512_mask_store_ps(l.ax, 0x00FF, half.ax);
     _mm512_mask_store_ps(l.ay, 0x00FF, half.ay);
@@ -1042,9 +1036,9 @@ struct OpeningPair
     _mm512_mask_store_ps(l.by + 16, 0x00FF, half.by);
 }
 
-[[gnu::target("avx512f"), gnu::always_inline]] inline OpeningPair upperHalf(const OpeningPair& p)
+[[gnu::target("avx512f"), gnu::always_inline]] inline PushedBlock upperHalf(const PushedBlock& p)
 {
-    return OpeningPair{upperHalf(p.ax), upperHalf(p.ay), upperHalf(p.bx), upperHalf(p.by)};
+    return PushedBlock{upperHalf(p.ax), upperHalf(p.ay), upperHalf(p.bx), upperHalf(p.by)};
 }
 
 // The blocks of the lists on anti-diagonal d.
@@ -1070,14 +1064,14 @@ struct OpeningPair
 // the pass at 10,000 bubbles took 329 to 331 us against 238 to 245 before
 // it (one core of a Zen 5), and 236 like this.
 template <std::size_t pairs, bool heldPaired>
-[[gnu::target("avx512f"), gnu::noinline]] OpeningPair openWave(Scratch& s, OpeningPair held)
+[[gnu::target("avx512f"), gnu::noinline]] PushedBlock openWave(Scratch& s, PushedBlock held)
 {
     constexpr std::size_t count = pairs + (heldPaired ? 1 : 0);
     // Pair k's cells: the held one last.
     const auto low  = [](std::size_t k) { return k < pairs ? 1 + 2 * k : 0; };
     const auto high = [](std::size_t k) { return k < pairs ? 2 + 2 * k : 1 + 2 * pairs; };
 
-    OpeningPair       p[count];
+    PushedBlock       p[count];
     alignas(64) float ar[count][16]; // A's radii: bubbles 0 to 7 of each half
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -1098,9 +1092,10 @@ template <std::size_t pairs, bool heldPaired>
         const DiagonalLanes m = diagonalLanes(d);
         if constexpr (!heldPaired)
         {
-            HeldCell<1> h{{held.ax}, {held.ay}, {held.bx}, {held.by}};
+            HeldCell<1> h{};
+            keep<0>(h, held);
             pushHeld(h, first, n, d, m, std::make_index_sequence<1>{});
-            held = OpeningPair{h.ax[0], h.ay[0], h.bx[0], h.by[0]};
+            held = PushedBlock{h.ax[0], h.ay[0], h.bx[0], h.by[0]};
         }
         for (std::size_t k = 0; k < count; ++k)
             pushOpeningPair(p[k], s.lanes[low(k)], s.lanes[high(k)], _mm512_load_ps(ar[k]), d);
@@ -1138,8 +1133,8 @@ template <std::size_t held>
         while (pairs < 3 && 2 + 2 * pairs < s.cellCount && s.cells[2 + 2 * pairs].size > openingEnd)
             ++pairs;
         const bool        heldPaired = 1 + 2 * pairs < s.cellCount && s.cells[1 + 2 * pairs].size > openingEnd;
-        const OpeningPair held0{h.ax[0], h.ay[0], h.bx[0], h.by[0]};
-        OpeningPair       opened = held0;
+        const PushedBlock held0{h.ax[0], h.ay[0], h.bx[0], h.by[0]};
+        PushedBlock       opened = held0;
         switch (pairs * 2 + (heldPaired ? 1 : 0))
         {
             case 1: opened = openWave<0, true>(s, held0); break;
@@ -1151,14 +1146,9 @@ template <std::size_t held>
             case 7: opened = openWave<3, true>(s, held0); break;
             default: break;
         }
+        keep<0>(h, opened);
         if (pairs != 0 || heldPaired)
-        {
-            from    = openingEnd + 1;
-            h.ax[0] = opened.ax;
-            h.ay[0] = opened.ay;
-            h.bx[0] = opened.bx;
-            h.by[0] = opened.by;
-        }
+            from = openingEnd + 1;
     }
     std::size_t relist = from;
     for (std::size_t d = from; d <= lastDiagonal; ++d)
